@@ -38,7 +38,7 @@ bool currentDirectory(std::string* dir);
 // working directory of this process. Returns false when it cannot be entered
 // (missing, not a directory, no permission); the working directory is then
 // unspecified.
-bool enterDirectory(const std::string& path);
+bool enterDirectory(const char* path);
 
 // One entry of a listing. `name` stays valid until the next listingNext or
 // listingClose call.
