@@ -17,7 +17,8 @@ void outOfMemory() { reportFailure("allocate memory", "out of memory"); }
 void showUsage() {
   const std::string sep(1, pathSeparator());
   consoleWrite(std::string(BANNER) + "\n\r");
-  consoleWrite("hopdir: changing to " + sep + "abcdef" + sep + "ghijklm enter:  c ab gh  or  c a jkl\n");
+  consoleWrite("hopdir: changing to " + sep + "abcdef" + sep +
+               "ghijklm enter:  c ab gh  or  c a jkl\n");
 }
 
 }  // namespace
@@ -54,7 +55,8 @@ int commandMain(int argc, char** argv) {
   }
 
   resetLevels(startLevel + abbrevCount);
-  levelCandidates[startLevel] = levelCurrent[startLevel] = makeStartCandidate(startLevel, startPath);
+  levelCandidates[startLevel] = levelCurrent[startLevel] =
+      makeStartCandidate(startLevel, startPath);
   level = startLevel;
   searchStep();
 }

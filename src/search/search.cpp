@@ -78,7 +78,8 @@ const char* keepChildPath(LevelStore& store, std::string_view parent, std::strin
 // listing order.
 Candidate* rankCandidates(LevelStore& store, std::size_t parentLength) {
   store.ranked.clear();
-  for (DirName* d = store.dirNames.empty() ? nullptr : &store.dirNames[0]; d != nullptr; d = d->next) {
+  for (DirName* d = store.dirNames.empty() ? nullptr : &store.dirNames[0]; d != nullptr;
+       d = d->next) {
     store.ranked.push_back(d);
   }
   std::stable_sort(store.ranked.begin(), store.ranked.end(),
@@ -148,7 +149,8 @@ void scanLevel(int L) {
     }
     listingClose();
   }
-  for (std::size_t i = 0; i + 1 < store.dirNames.size(); ++i) store.dirNames[i].next = &store.dirNames[i + 1];
+  for (std::size_t i = 0; i + 1 < store.dirNames.size(); ++i)
+    store.dirNames[i].next = &store.dirNames[i + 1];
 
   levelCandidates[L] = rankCandidates(store, parent.size());
 }

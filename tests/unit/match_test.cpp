@@ -12,20 +12,13 @@ struct MatchCase {
 
 TEST(MatchPosition, FindsTheFirstOccurrenceOneBased) {
   const MatchCase cases[] = {
-      {"abcdef", "ab", 1},
-      {"ghijklm", "jkl", 4},
-      {"xab", "ab", 2},
-      {"abab", "b", 2},
-      {"aaab", "aab", 2},     // a failed partial match skips no start index
-      {"aaabaab", "aab", 2},  // only the first occurrence counts
-      {"abc", "abc", 1},
-      {"abc", "", 1},  // the empty fragment is everywhere
-      {"", "", 1},
-      {"", "a", 0},
-      {"ab", "abc", 0},  // longer than the name
-      {"abc", "d", 0},
-      {"my docs", "y d", 2},
-      {"\xe4x", "\xc4", 0},  // bytes above 127 are not folded
+      {"abcdef", "ab", 1},   {"ghijklm", "jkl", 4}, {"xab", "ab", 2},     {"abab", "b", 2},
+      {"aaab", "aab", 2},                     // a failed partial match skips no start index
+      {"aaabaab", "aab", 2},                  // only the first occurrence counts
+      {"abc", "abc", 1},     {"abc", "", 1},  // the empty fragment is everywhere
+      {"", "", 1},           {"", "a", 0},          {"ab", "abc", 0},      // longer than the name
+      {"abc", "d", 0},       {"my docs", "y d", 2}, {"\xe4x", "\xc4", 0},  // bytes above 127 are
+                                                                           // not folded
   };
   for (const MatchCase& c : cases) {
     EXPECT_EQ(matchPosition(c.name, c.fragment), c.position) << c.name << " / " << c.fragment;
@@ -33,7 +26,11 @@ TEST(MatchPosition, FindsTheFirstOccurrenceOneBased) {
 }
 
 TEST(LowercaseInPlace, FoldsOnlyAsciiLetters) {
-  std::string text = "DoC-Z@[\xc4\xe4" "9";
+  std::string text =
+      "DoC-Z@[\xc4\xe4"
+      "9";
   lowercaseInPlace(text.data());
-  EXPECT_EQ(text, "doc-z@[\xc4\xe4" "9");
+  EXPECT_EQ(text,
+            "doc-z@[\xc4\xe4"
+            "9");
 }

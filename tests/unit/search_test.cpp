@@ -1,1 +1,139 @@
+// The walk: depth first over the ranked lists, backing up when a level
+// yields nothing, ending in exactly one of success or not-found.
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fake_platform.h"
+
+namespace {
+
+const char* const NOT_FOUND = "Sorry, similar names not found.";
+
+class Search : public ::testing::Test {
+ protected:
+  void SetUp() override { fakeReset(); }
+};
+
+}  // namespace
+
+TEST_F(Search, FindsOneFragmentAtTheFirstLevel) {
+  fakeTree({"/xab", "/abc"});
+  FakeRun run = fakeRun({"ab"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out, "cd /abc");
+  EXPECT_EQ(run.console, "");
+}
+
+TEST_F(Search, BacksUpWhenALevelYieldsNothing) {
+  fakeTree({"/apps/x", "/abcdef/ghijklm", "/bin"});
+  FakeRun run = fakeRun({"a", "jkl"}, "/bin");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out, "cd /abcdef/ghijklm");
+  // The found directory itself is never entered.
+  EXPECT_EQ(run.entered, (std::vector<std::string>{"", "/apps", "/abcdef"}));
+}
+
+TEST_F(Search, BacksUpOverTwoLevels) {
+  fakeTree({"/ka/kb/nothing", "/kaa/zz", "/xka/abc/cat"});
+  FakeRun run = fakeRun({"ka", "b", "c"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out, "cd /xka/abc/cat");
+  EXPECT_EQ(run.entered,
+            (std::vector<std::string>{"", "/ka", "/ka/kb", "/kaa", "/xka", "/xka/abc"}));
+}
+
+TEST_F(Search, FirstCompletePathWinsOverABetterDeeperMatch) {
+  fakeTree({"/ab/xxgh", "/xab/gh"});
+  EXPECT_EQ(fakeRun({"ab", "gh"}).out, "cd /ab/xxgh");
+}
+
+TEST_F(Search, ExhaustionReportsNotFoundAndWritesNothing) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> tree;
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {"no subdirectory at all", {}, {"ab"}},
+      {"fragment longer than every name", {"/ab", "/abc"}, {"abcd"}},
+      {"last level never matches", {"/ab/cd", "/xab/ef"}, {"ab", "gh"}},
+      {"a file matches, no directory", {}, {"ab"}},
+  };
+  for (const Case& c : cases) {
+    fakeReset();
+    fakeTree(c.tree);
+    fakeAdd("/abfile", 0);
+    FakeRun run = fakeRun(c.args);
+    EXPECT_EQ(run.exitCode, 1) << c.what;
+    EXPECT_EQ(run.out, "") << c.what;
+    EXPECT_EQ(run.console, NOT_FOUND) << c.what;
+  }
+}
+
+TEST_F(Search, TriesEveryCandidateOfTheFirstLevel) {
+  std::vector<std::string> tree;
+  for (int i = 0; i < 150; ++i) tree.push_back("/d" + std::to_string(i) + "/sub");
+  tree.push_back("/d150/sub/target");
+  fakeTree(tree);
+  FakeRun found = fakeRun({"d", "s", "targ"});
+  EXPECT_EQ(found.out, "cd /d150/sub/target");
+  FakeRun missing = fakeRun({"d", "s", "none"});
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_EQ(missing.console, NOT_FOUND);
+}
+
+TEST_F(Search, ReadOnlyDirectoryIsNeverAWayDown) {
+  fakeAdd("/only", FILE_DIRECTORY | FILE_READONLY);
+  fakeAdd("/only/target");
+  EXPECT_EQ(fakeRun({"only", "target"}).console, NOT_FOUND);
+}
+
+// A folder that cannot be entered must not be listed in its stead: the names
+// of the folder the process stayed in would come out under the wrong path.
+TEST_F(Search, DirectoryThatCannotBeEnteredYieldsNothing) {
+  fakeTree({"/secret/inside", "/bin"});
+  fakeDir("/secret").enterable = false;
+  FakeRun run = fakeRun({"sec", "bin"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.console, NOT_FOUND);
+
+  fakeTree({"/secret2/bin"});
+  EXPECT_EQ(fakeRun({"sec", "bin"}).out, "cd /secret2/bin");
+}
+
+TEST_F(Search, DirectoryThatCannotBeListedYieldsNothing) {
+  fakeTree({"/locked/bin", "/open/bin"});
+  fakeDir("/locked").listable = false;
+  EXPECT_EQ(fakeRun({"o", "bin"}).out, "cd /open/bin");
+}
+
+TEST_F(Search, NamesWithBlanksAreWrittenUnquoted) {
+  fakeTree({"/my docs/old letters"});
+  EXPECT_EQ(fakeRun({"y d", "LET"}).out, "cd /my docs/old letters");
+}
+
+TEST_F(Search, NoLimitOnDepthOrFragments) {
+  std::string start;
+  for (int i = 0; i < 20; ++i) start += "/s" + std::to_string(i);
+  std::string target = start;
+  std::vector<std::string> args;
+  for (int i = 0; i < 20; ++i) {
+    target += "/t" + std::to_string(i);
+    args.push_back((i == 0 ? ".t" : "t") + std::to_string(i));
+  }
+  fakeTree({target});
+  FakeRun run = fakeRun(args, start);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out, "cd " + target);
+}
+
+TEST_F(Search, FailedWriteToStandardOutputIsAFailure) {
+  fakeTree({"/ab"});
+  fake.stdoutFails = true;
+  FakeRun run = fakeRun({"ab"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.console, "hopdir: write to standard output: No space left on device");
+}
