@@ -85,7 +85,7 @@ bool currentDirectory(std::string* dir) {
 }
 
 bool enterDirectory(const char* path) {
-  fake.entered.push_back(path);
+  if (fake.recordEntered) fake.entered.push_back(path);
   auto it = fake.dirs.find(path);
   if (it == fake.dirs.end() || !it->second.enterable) {
     lastError = "Permission denied";

@@ -26,6 +26,7 @@ struct FakeWorld {
   std::string cwd;  // path string of the working directory
   bool cwdQueryFails = false;
   bool stdoutFails = false;
+  bool recordEntered = true;  // off where a test counts the run's memory
   // What the run did.
   std::vector<std::string> entered;  // every enterDirectory call, in order
   std::string console;

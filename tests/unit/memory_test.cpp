@@ -1,0 +1,77 @@
+// Peak heap use of a search must follow the lists on the current path, not
+// the number of folders tried. This binary counts every allocation.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "fake_platform.h"
+#include "search/search_state.h"
+
+namespace {
+
+std::size_t liveBytes = 0;
+std::size_t peakBytes = 0;
+
+// Each block carries its size in front, so that delete can count it off.
+constexpr std::size_t HEADER = alignof(std::max_align_t);
+
+void* countedAlloc(std::size_t size) {
+  void* block = std::malloc(size + HEADER);
+  if (block == nullptr) return nullptr;
+  *static_cast<std::size_t*>(block) = size;
+  liveBytes += size;
+  if (liveBytes > peakBytes) peakBytes = liveBytes;
+  return static_cast<char*>(block) + HEADER;
+}
+
+void countedFree(void* p) {
+  if (p == nullptr) return;
+  void* block = static_cast<char*>(p) - HEADER;
+  liveBytes -= *static_cast<std::size_t*>(block);
+  std::free(block);
+}
+
+// Peak bytes above those live before the run: 'ways' folders at the first
+// level, each holding 300 folders, none of which holds a match.
+std::size_t peakOfFailingSearch(int ways) {
+  fakeReset();
+  fake.recordEntered = false;
+  for (int i = 0; i < ways; ++i) {
+    std::string top = "/d" + std::to_string(i);
+    for (int j = 0; j < 300; ++j) fakeAdd(top + "/e" + std::to_string(j));
+  }
+  resetLevels(0);  // drop what an earlier run kept
+  std::size_t before = liveBytes;
+  peakBytes = liveBytes;
+  FakeRun run = fakeRun({"d", "e", "zz"});
+  EXPECT_EQ(run.exitCode, 1);
+  return peakBytes - before;
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  void* p = countedAlloc(size);
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return countedAlloc(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return countedAlloc(size);
+}
+void operator delete(void* p) noexcept { countedFree(p); }
+void operator delete[](void* p) noexcept { countedFree(p); }
+void operator delete(void* p, std::size_t) noexcept { countedFree(p); }
+void operator delete[](void* p, std::size_t) noexcept { countedFree(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { countedFree(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { countedFree(p); }
+
+TEST(Memory, PeakFollowsTheCurrentPathNotTheFoldersTried) {
+  // Ten times the folders tried, and ten times the width of the first level.
+  std::size_t narrow = peakOfFailingSearch(30);
+  std::size_t wide = peakOfFailingSearch(300);
+  EXPECT_LT(wide, 2 * narrow) << "narrow " << narrow << " bytes, wide " << wide << " bytes";
+}
