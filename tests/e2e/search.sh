@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# Searches that start at the current folder ("." first fragment), on a real
+# temporary tree: ranking, ties, backtracking, what is and is not a
+# candidate, deep starts and paths longer than PATH_MAX.
+source "$(dirname "$0")/lib.sh"
+
+cd "$work" || exit 1
+top=$(pwd -P)
+
+# Ranking: "ab" sits at 1 in ab, 2 in xab and zab, 3 in yyab. Only some have
+# the second level's name, so the order of trial shows through backtracking.
+mkdir -p rank/ab rank/xab/k rank/zab/k rank/yyab/k rank/yyab/m rank/cd/m
+# Ties keep listing order: created out of alphabetical order, so neither an
+# alphabetical nor a creation-order sort agrees with every file system.
+mkdir -p tie/bxa tie/axa tie/cxa
+tie_first=$(first_listed tie bxa axa cxa)
+# Backtracking over two levels.
+mkdir -p bt/ka/kb/nothing bt/kaa/zz bt/xka/abc/cat
+# Names keep their blanks and their letter case.
+mkdir -p "names/my docs/old letters" names/MyDocs/Letters
+# Only folders, and links to folders, whose name has no leading "." and whose
+# mode has a write bit can be candidates. zzzdocs ranks last of all.
+mkdir -p never/zzzdocs never/.docs2 never/docs3 elsewhere/target
+touch never/docs1 elsewhere/file
+chmod a-w never/docs3
+ln -s ../elsewhere/file never/docs4
+ln -s ../elsewhere/target never/pointer
+ln -s ../elsewhere/missing never/docs5
+# An empty fragment takes the first admitted folder in listing order.
+mkdir -p dot/one dot/two dot/three dot/.hidden dot/ro
+touch dot/afile
+chmod a-w dot/ro
+dot_first=$(first_listed dot one two three)
+
+# name code stdout stderr start-folder fragments...
+while IFS='|' read -r name code want dir args; do
+  read -r -a argv <<<"$args"
+  if [ "$code" = 0 ]; then want="cd $top/$want"; err=""; else err=$want; want=""; fi
+  check_in "$dir" "$name" "$code" "$want" "$err" "$bin" "${argv[@]}"
+done <<EOF_CASES
+position beats listing order|0|rank/ab|rank|.ab
+tie at position 2 goes to the first listed|0|tie/$tie_first|tie|.x
+backtracks past ab to the first of the tied xab and zab|0|rank/$(first_listed rank xab zab)/k|rank|.ab k
+backtracks past every better rank|0|rank/yyab/m|rank|.ab m
+backtracks over two levels|0|bt/xka/abc/cat|bt|.ka b c
+never backs up above the start|1|$NOT_FOUND|bt/ka|.abc
+capitals match, names print as listed|0|names/MyDocs/Letters|names|.DOC LeT
+empty fragment takes the first listed folder|0|dot/$dot_first|dot|.
+file, hidden, read-only and linked files lose to a weak match|0|never/zzzdocs|never|.docs
+a file is never a candidate|1|$NOT_FOUND|never|.docs1
+a hidden folder is never a candidate|1|$NOT_FOUND|never|..docs2
+a read-only folder is never a candidate|1|$NOT_FOUND|never|.docs3
+a link to a file is never a candidate|1|$NOT_FOUND|never|.docs4
+a dangling link is never a candidate|1|$NOT_FOUND|never|.docs5
+a link to a folder counts under its own name|0|never/pointer|never|.point
+a fragment longer than every name|1|$NOT_FOUND|rank|.abcdefghijklmnop
+separator in a fragment|1|$SEPARATOR|rank|.ab k/m
+EOF_CASES
+
+# Blanks need quoting on the command line, so outside the table.
+check_in names "blanks are written unchanged" 0 "cd $top/names/my docs/old letters" "" \
+  "$bin" ".y d" "d l"
+
+# Twenty levels deep, twenty fragments: no fixed table size.
+start=deep
+for i in $(seq -w 1 20); do start=$start/d$i; done
+mkdir -p "$start"
+frags=() sub=""
+for i in $(seq -w 1 20); do
+  sub=$sub/e$i
+  frags+=("e$i")
+  mkdir -p "$start$sub-dead"  # a dead end beside each level of the way
+done
+mkdir -p "$start$sub"
+frags[0]=.e01
+check_in "$start" "twenty levels deep with twenty fragments" 0 "cd $top/$start$sub" "" \
+  "$bin" "${frags[@]}"
+
+# A path longer than PATH_MAX, built with relative steps. It must give the
+# right path or nothing, never a wrong one. check_long NAME FRAGMENTS...
+check_long() {
+  local name=$1 rc
+  shift
+  setsid -w "$bin" "$@" </dev/null >"$work/out" 2>"$work/err"
+  rc=$?
+  if [ "$rc" = 1 ]; then
+    echo "note: $name: not found"
+    verify "$name" 1 "$rc" "$work/out" "" "$work/err" "$NOT_FOUND"
+  else
+    verify "$name" 0 "$rc" "$work/out" "cd $long_want" "$work/err" ""
+  fi
+}
+mkdir long && cd long || exit 1
+pad=$(printf 'x%.0s' $(seq 240))
+long_path=$top/long long_frags=()
+for i in $(seq -w 1 20); do
+  mkdir "L$i$pad" && cd "L$i$pad" || exit 1
+  long_path=$long_path/L$i$pad
+  long_frags+=("l$i")
+done
+mkdir Tail
+cd "$top/long" || exit 1
+long_frags[0]=.l01
+long_want=$long_path/Tail
+check_long "search runs beyond PATH_MAX" "${long_frags[@]}" tai
+for i in $(seq -w 1 20); do cd "L$i$pad" || exit 1; done
+check_long "start beyond PATH_MAX" .tai
+cd "$work" || exit 1
+
+finish
