@@ -36,16 +36,20 @@ on_tty() {
 files='>"$OLDPWD/out" 2>"$OLDPWD/err"'
 away='>"$OLDPWD/out" 2>/dev/null'
 found="cd $top/tree/only"
-on_tty "usage" 1 usage "" "$files"
-on_tty "usage, standard error away" 1 usage "" "$away"
-on_tty "not found" 1 "$NOT_FOUND" "" "$files" .zz
-on_tty "not found, standard error away" 1 "$NOT_FOUND" "" "$away" .zz
-on_tty "separator" 1 "$SEPARATOR" "" "$files" 'a\b'
-on_tty "separator, standard error away" 1 "$SEPARATOR" "" "$away" 'a\b'
-on_tty "the result goes to standard output alone" 0 "" "$found" "$files" .on
-# The terminal must not take over a closed standard output.
-on_tty "all standard descriptors closed" 1 \
-  "hopdir: write to standard output: Bad file descriptor" "" '>&- 2>&- <&-' .on
+if ! SHELL=/bin/bash script -qec true /dev/null </dev/null >/dev/null 2>&1; then
+  echo "note: terminal cases skipped: script cannot open a pseudo-terminal here"
+else
+  on_tty "usage" 1 usage "" "$files"
+  on_tty "usage, standard error away" 1 usage "" "$away"
+  on_tty "not found" 1 "$NOT_FOUND" "" "$files" .zz
+  on_tty "not found, standard error away" 1 "$NOT_FOUND" "" "$away" .zz
+  on_tty "separator" 1 "$SEPARATOR" "" "$files" 'a\b'
+  on_tty "separator, standard error away" 1 "$SEPARATOR" "" "$away" 'a\b'
+  on_tty "the result goes to standard output alone" 0 "" "$found" "$files" .on
+  # The terminal must not take over a closed standard output.
+  on_tty "all standard descriptors closed" 1 \
+    "hopdir: write to standard output: Bad file descriptor" "" '>&- 2>&- <&-' .on
+fi
 
 # Without a controlling terminal, messages go to standard error.
 cd tree || exit 1
