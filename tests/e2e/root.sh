@@ -5,6 +5,7 @@
 source "$(dirname "$0")/lib.sh"
 
 [ "$(id -u)" = 0 ] || skip "needs root for a mount namespace"
+command -v readelf >/dev/null || skip "readelf (binutils) is needed to tell a static binary"
 readelf -l "$bin" | grep -q INTERP && skip "the binary is dynamically linked"
 unshare --mount --root=/ true 2>/dev/null || skip "unshare --mount is not permitted here"
 
