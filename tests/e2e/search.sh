@@ -76,19 +76,12 @@ frags[0]=.e01
 check_in "$start" "twenty levels deep with twenty fragments" 0 "cd $top/$start$sub" "" \
   "$bin" "${frags[@]}"
 
-# A path longer than PATH_MAX, built with relative steps. It must give the
-# right path or nothing, never a wrong one. check_long NAME FRAGMENTS...
+# A path longer than PATH_MAX, built with relative steps: the search goes
+# down it piece by piece and prints the whole path. check_long NAME FRAGMENTS...
 check_long() {
-  local name=$1 rc
+  local name=$1
   shift
-  setsid -w "$bin" "$@" </dev/null >"$work/out" 2>"$work/err"
-  rc=$?
-  if [ "$rc" = 1 ]; then
-    echo "note: $name: not found"
-    verify "$name" 1 "$rc" "$work/out" "" "$work/err" "$NOT_FOUND"
-  else
-    verify "$name" 0 "$rc" "$work/out" "cd $long_want" "$work/err" ""
-  fi
+  check "$name" 0 "cd $long_want" "" "$bin" "$@"
 }
 mkdir long && cd long || exit 1
 pad=$(printf 'x%.0s' $(seq 240))
