@@ -1,3 +1,68 @@
 #!/usr/bin/env bash
-# Placeholder: filled in by the work on this area.
+# CI for the c shell functions, the man page and the Debian package: lints
+# them, runs the functions' tests in every shell, builds the .deb and checks
+# what it installs where.
 set -euo pipefail
+cd "$(dirname "$0")/.."
+export DEBIAN_FRONTEND=noninteractive
+
+apt-get install -y bash zsh dash ksh mksh fish shellcheck groff-base mandoc
+
+echo "== shellcheck"
+shellcheck -s sh shell/hopdir.sh tests/shell/cases.sh
+shellcheck tests/shell/run.sh
+
+echo "== man page lint"
+# groff reports warnings but still exits 0.
+log=$(groff -man -ww -z man/hopdir.1 2>&1)
+if [ -n "$log" ]; then
+  printf '%s\n' "$log"
+  exit 1
+fi
+mandoc -Tlint -W warning man/hopdir.1
+
+echo "== the functions in each shell"
+cmake -S . -B build-shell -DHOPDIR_WERROR=ON
+cmake --build build-shell -j
+# Every shell is installed now: a skipped test here is a failure.
+ctest --test-dir build-shell -R '^shell_' --output-on-failure | tee build-shell/shell-tests.log
+if grep -q -E 'Skipped|Not Run' build-shell/shell-tests.log; then
+  echo "a shell test was skipped"
+  exit 1
+fi
+
+echo "== Debian package"
+rm -f build-shell/*.deb
+(cd build-shell && cpack -G DEB)
+deb=$(ls build-shell/hopdir_*.deb)
+dpkg-deb --info "$deb"
+[ "$(dpkg-deb --field "$deb" Package)" = hopdir ]
+[ "$(dpkg-deb --field "$deb" Section)" = utils ]
+
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+dpkg -x "$deb" "$root/pkg"
+# Exactly these files, where the README says.
+expected='usr/bin/hopdir
+usr/share/hopdir/hopdir.fish
+usr/share/hopdir/hopdir.sh
+usr/share/man/man1/hopdir.1'
+found=$(cd "$root/pkg" && find . -type f -printf '%P\n' | LC_ALL=C sort)
+if [ "$found" != "$expected" ]; then
+  printf 'package files:\n%s\nexpected:\n%s\n' "$found" "$expected"
+  exit 1
+fi
+[ -x "$root/pkg/usr/bin/hopdir" ]
+
+# The unpacked binary and function, as a new user would set them up.
+mkdir -p "$root/tree/abcdef/ghijklm"
+got=$(cd "$root/tree" && PATH="$root/pkg/usr/bin:$PATH" bash -c \
+  '. "$1"; c .ab gh && pwd -P' sh "$root/pkg/usr/share/hopdir/hopdir.sh")
+[ "$got" = "$(cd "$root/tree/abcdef/ghijklm" && pwd -P)" ]
+# shellcheck disable=SC2016
+got=$(cd "$root/tree" && PATH="$root/pkg/usr/bin:$PATH" fish -c \
+  'source $argv[1]; c .ab gh; and pwd -P' "$root/pkg/usr/share/hopdir/hopdir.fish")
+[ "$got" = "$(cd "$root/tree/abcdef/ghijklm" && pwd -P)" ]
+mandoc -Tlint -W warning "$root/pkg/usr/share/man/man1/hopdir.1"
+
+echo "shell functions, man page and package: all checks passed"

@@ -2,6 +2,9 @@
 # folders with hostile names. Run as: SHELL cases.sh FUNCTION-FILE, with
 # hopdir on PATH and no controlling terminal, so that hopdir's messages and
 # the function's line end both reach standard error.
+# Names are meant literally, the stand-in cd is called through an alias,
+# and bash needs shopt to expand that alias:
+# shellcheck disable=SC2015,SC2016,SC2317,SC3044
 
 fnfile=$1
 tmp=$(mktemp -d) || exit 1

@@ -14,6 +14,8 @@ fi
 PATH="$(dirname "$hopdir"):$PATH"
 export PATH
 
+# The calls are for the shell under test to expand.
+# shellcheck disable=SC2016
 if [ "$shell" = fish ]; then
   fn=$src/shell/hopdir.fish
   cases=$src/tests/shell/cases.fish
