@@ -11,8 +11,9 @@ c() {
   # local to a function, so nothing leaks into the caller: first the
   # fragment count, then hopdir's output with its exit code behind it.
   # That code also stops the command substitution from eating a trailing
-  # newline that belongs to the path.
-  set -- "$#" "$(command hopdir "$@"; printf ':%s' "$?")"
+  # newline that belongs to the path. (set +e acts in the substitution
+  # only: under a caller's set -e a failing hopdir would end it early.)
+  set -- "$#" "$(set +e; command hopdir "$@"; printf ':%s' "$?")"
   set -- "$1" "${2%:*}" "${2##*:}"
   if [ "$3" -ne 0 ]; then
     # hopdir's failure messages have no line end (its usage line has one):

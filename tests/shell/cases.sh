@@ -142,6 +142,10 @@ for STUB_OUT in "cd $root/missing" 'cd a;b' "ls $root/a;b" ''; do
 done
 STUB_OUT='' STUB_RC=3
 refuse 3 x
+# A caller's set -e must not cut the function short.
+(set -e; c x) 2>"$tmp/err"
+rc=$?
+[ "$rc" -eq 3 ] && ! [ -s "$tmp/err" ] || fail "c x under set -e: exit code $rc"
 PATH=$saved
 unset STUB_OUT STUB_RC
 
