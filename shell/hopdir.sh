@@ -1,5 +1,6 @@
 # hopdir's c function for sh, bash, zsh, dash, ksh and mksh.
-# Set up: add this line to ~/.bashrc, ~/.zshrc, ~/.kshrc or ~/.profile:
+# Set up: add this line to ~/.bashrc, ~/.zshrc, ~/.kshrc, ~/.mkshrc or
+# ~/.profile:
 #   . /usr/share/hopdir/hopdir.sh
 #
 # hopdir prints "cd " and a path; this function changes to that path
