@@ -1,0 +1,245 @@
+// Runs the whole command over the fake platform on a tree and an argument
+// vector decoded from the input, and compares exit code, standard output and
+// console text with a plain recursive search written here.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "fake_platform.h"
+#include "reference.h"
+
+namespace {
+
+// Reads the input front to back; past its end every byte is 0.
+struct Reader {
+  const std::uint8_t* data;
+  std::size_t size;
+  std::size_t at = 0;
+
+  std::uint8_t byte() { return at < size ? data[at++] : 0; }
+};
+
+struct Dir {
+  std::string slashPath;  // as fakeAdd takes it, "" for the root
+  std::string name;       // as listed, "" for the root
+};
+
+struct Expected {
+  int exitCode;
+  std::string out;
+  std::string console;
+};
+
+// Up to n bytes, most from a few letters that collide across letter case
+// (and, for '[' and '{', bytes one lowercasing step apart), the rest as given.
+std::string decodeText(Reader& in, std::size_t n) {
+  static const char letters[] = {'a', 'b', 'A', 'B', '.', ' ', '[', '{', '\xe1', '\xc1'};
+  std::string text;
+  while (n-- > 0 && in.at < in.size) {
+    std::uint8_t b = in.byte();
+    text.push_back(b < 0xA0 ? letters[b % sizeof letters] : static_cast<char>(in.byte()));
+  }
+  return text;
+}
+
+// A name as a file system could hold it: no separator, no NUL, not empty.
+std::string decodeName(Reader& in) {
+  std::uint8_t length = in.byte();
+  std::size_t n = length < 0xF0 ? length % 12 + 1 : (length - 0xEF) * 20;
+  std::string raw = decodeText(in, n);
+  std::string name;
+  for (char c : raw) {
+    if (c != '\0' && c != '/' && c != fake.separator) name.push_back(c);
+  }
+  return name.empty() ? "_" : name;
+}
+
+// Adds up to 48 entries under folders made so far; the listing order is the
+// order of the input. Returns the folders that have a node, the root first.
+std::vector<Dir> decodeTree(Reader& in) {
+  std::vector<Dir> dirs{{"", ""}};
+  int count = in.byte() % 49;
+  for (int i = 0; i < count; ++i) {
+    // Small values pick the folders made last, so deep chains come easily.
+    const Dir parent = dirs[dirs.size() - 1 - in.byte() % dirs.size()];
+    std::uint8_t attributeByte = in.byte();
+    unsigned attributes = attributeByte < 0xC0 ? FILE_DIRECTORY : attributeByte & 0x3F;
+    std::uint8_t flags = in.byte();
+    std::string name = decodeName(in);
+
+    const FakeDir& siblings = fakeDir(parent.slashPath);
+    bool taken = std::any_of(siblings.entries.begin(), siblings.entries.end(),
+                             [&](const FakeEntry& e) { return e.name == name; });
+    if (taken) continue;
+    std::string path = parent.slashPath + "/" + name;
+    fakeAdd(path, attributes);
+    if ((attributes & FILE_DIRECTORY) == 0) continue;
+    dirs.push_back({path, name});
+    FakeDir& node = fakeDir(path);
+    node.enterable = (flags & 0x0F) != 0x0F;
+    node.listable = (flags & 0xF0) != 0xF0;
+  }
+  std::uint8_t rootFlags = in.byte();
+  fakeDir("").enterable = rootFlags != 0xFF;
+  fakeDir("").listable = rootFlags != 0xFE;
+  return dirs;
+}
+
+std::string decodeFragment(Reader& in, const std::vector<Dir>& dirs) {
+  std::uint8_t mode = in.byte();
+  std::string fragment;
+  switch (mode & 3) {
+    case 0:
+      fragment = decodeText(in, in.byte() % 16);
+      break;
+    case 3:  // a long run of one byte, or nothing
+      if (mode & 0x10) fragment.assign((in.byte() + 1) * 4, static_cast<char>(in.byte()));
+      break;
+    default: {  // a piece of a folder's name, so that matches are common
+      const std::string& name = dirs[in.byte() % dirs.size()].name;
+      std::size_t start = in.byte() % (name.size() + 1);
+      fragment = name.substr(start, in.byte() % (name.size() - start + 1));
+    }
+  }
+  if (mode & 0x04) {
+    for (char& c : fragment) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+  }
+  if (mode & 0x08) fragment.insert(0, ".");
+  if ((mode & 0xF0) == 0xF0) fragment.insert(fragment.size() / 2, "/");
+  if ((mode & 0xF0) == 0xE0) fragment.insert(fragment.size() / 2, "\\");
+  // An argument vector cannot carry a NUL.
+  fragment.erase(std::remove(fragment.begin(), fragment.end(), '\0'), fragment.end());
+  return fragment;
+}
+
+// Looks for the first complete path below `dir` for fragments k onwards:
+// candidates are the folders listed exactly as directories, "." and ".."
+// left out, ranked by where the lowercased fragment begins in the lowercased
+// name, ties in listing order, tried depth first.
+bool referenceFind(const std::string& dir, const std::vector<std::string>& fragments, std::size_t k,
+                   std::string* found) {
+  auto it = fake.dirs.find(dir);
+  if (it == fake.dirs.end() || !it->second.enterable || !it->second.listable) return false;
+  std::string fragment = referenceLower(fragments[k]);
+  std::vector<std::pair<int, std::string>> ranked;
+  for (const FakeEntry& e : it->second.entries) {
+    if (e.attributes != FILE_DIRECTORY || e.name == "." || e.name == "..") continue;
+    int pos = referencePosition(referenceLower(e.name), fragment);
+    if (pos == 0) continue;
+    auto behind =
+        std::find_if(ranked.begin(), ranked.end(), [pos](const auto& r) { return r.first > pos; });
+    ranked.insert(behind, {pos, dir + fake.separator + e.name});
+  }
+  for (const auto& [pos, path] : ranked) {
+    if (k + 1 == fragments.size()) {
+      *found = path;
+      return true;
+    }
+    if (referenceFind(path, fragments, k + 1, found)) return true;
+  }
+  return false;
+}
+
+Expected reference(std::vector<std::string> fragments, const std::string& cwd) {
+  std::string start;
+  if (!fragments.empty() && fragments[0].starts_with(".")) {
+    fragments[0].erase(0, 1);
+    start = cwd;
+  }
+  for (const std::string& f : fragments) {
+    if (f.find_first_of("/\\") != std::string::npos) {
+      return {1, "", "Use blank instead of backslash or slash!"};
+    }
+  }
+  std::string found;
+  if (!referenceFind(start, fragments, 0, &found)) {
+    return {1, "", "Sorry, similar names not found."};
+  }
+  if (fake.stdoutFails) {
+    return {1, "", "hopdir: write to standard output: No space left on device"};
+  }
+  return {0, "cd " + found, ""};
+}
+
+// The banner's words are free; its line end and the usage line are not.
+bool isUsage(const std::string& console) {
+  const std::string sep(1, fake.separator);
+  const std::string usage =
+      "\n\rhopdir: changing to " + sep + "abcdef" + sep + "ghijklm enter:  c ab gh  or  c a jkl\n";
+  if (console.size() <= usage.size() || !console.ends_with(usage)) return false;
+  std::string banner = console.substr(0, console.size() - usage.size());
+  return banner.find_first_of("\r\n") == std::string::npos;
+}
+
+std::string quoted(const std::string& s) {
+  std::string q = "\"";
+  for (unsigned char c : s) {
+    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+      q.push_back(static_cast<char>(c));
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      q += hex;
+    }
+  }
+  return q + "\"";
+}
+
+// Prints the decoded case, so a finding can be written down as a test.
+[[noreturn]] void fail(const std::vector<std::string>& args, const std::string& cwd,
+                       const Expected& want, const FakeRun& got) {
+  std::fprintf(stderr, "separator %c, stdout %s\n", fake.separator,
+               fake.stdoutFails ? "fails" : "works");
+  for (const auto& [path, dir] : fake.dirs) {
+    std::fprintf(stderr, "dir %s%s%s\n", quoted(path).c_str(), dir.enterable ? "" : " no-enter",
+                 dir.listable ? "" : " no-list");
+    for (const FakeEntry& e : dir.entries) {
+      std::fprintf(stderr, "  %s 0x%02x\n", quoted(e.name).c_str(), e.attributes);
+    }
+  }
+  std::fprintf(stderr, "cwd %s\nargs", quoted(cwd).c_str());
+  for (const std::string& a : args) std::fprintf(stderr, " %s", quoted(a).c_str());
+  std::fprintf(stderr, "\nwant %d %s %s\ngot  %d %s %s\n", want.exitCode, quoted(want.out).c_str(),
+               quoted(want.console).c_str(), got.exitCode, quoted(got.out).c_str(),
+               quoted(got.console).c_str());
+  std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  Reader in{data, size};
+  fakeReset();
+  std::uint8_t flags = in.byte();
+  if (flags & 0x01) fake.separator = '\\';
+  fake.stdoutFails = (flags & 0x06) == 0x06;
+
+  std::vector<Dir> dirs = decodeTree(in);
+  std::string cwd = dirs[in.byte() % dirs.size()].slashPath;
+  // Mostly a few fragments, now and then many levels.
+  std::uint8_t count = in.byte();
+  std::vector<std::string> args(count < 0xE0 ? count % 5 : count - 0xE0 + 5);
+  for (std::string& a : args) a = decodeFragment(in, dirs);
+
+  FakeRun got = fakeRun(args, cwd);
+  std::string nativeCwd = cwd;
+  std::replace(nativeCwd.begin(), nativeCwd.end(), '/', fake.separator);
+
+  if (args.empty()) {
+    if (got.exitCode != 1 || !got.out.empty() || !isUsage(got.console)) {
+      fail(args, cwd, {1, "", "<banner and usage>"}, got);
+    }
+    return 0;
+  }
+  Expected want = reference(args, nativeCwd);
+  if (got.exitCode != want.exitCode || got.out != want.out || got.console != want.console) {
+    fail(args, cwd, want, got);
+  }
+  return 0;
+}
