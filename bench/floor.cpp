@@ -23,14 +23,6 @@ namespace {
 
 constexpr std::size_t BUFFER_SIZE = 256 * 1024;
 
-struct LinuxDirent64 {
-  ino64_t d_ino;
-  off64_t d_off;
-  unsigned short d_reclen;
-  unsigned char d_type;
-  char d_name[];
-};
-
 std::vector<std::vector<char>> buffers;  // one per depth
 long entriesSeen = 0;
 
@@ -48,7 +40,7 @@ void readFolder(int fd, bool stat, int depth) {
     long n = syscall(SYS_getdents64, fd, buffer.data(), buffer.size());
     if (n <= 0) break;
     for (long at = 0; at < n;) {
-      auto* d = reinterpret_cast<LinuxDirent64*>(buffer.data() + at);
+      auto* d = reinterpret_cast<dirent64*>(buffer.data() + at);
       at += d->d_reclen;
       if (isDotOrDotDot(d->d_name)) continue;
       ++entriesSeen;

@@ -35,9 +35,10 @@ char pathSeparator();
 bool currentDirectory(std::string* dir);
 
 // Makes the directory named by the path string `path` ("" is the root) the
-// working directory of this process. Returns false when it cannot be entered
-// (missing, not a directory, no permission); the working directory is then
-// unspecified.
+// working directory, the one listingOpen lists; an implementation may hold it
+// open instead of changing the process's own. Returns false when it cannot be
+// entered (missing, not a directory, no permission); the working directory is
+// then unspecified.
 bool enterDirectory(const char* path);
 
 // One entry of a listing. `name` stays valid until the next listingNext or

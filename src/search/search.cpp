@@ -26,20 +26,22 @@ struct Arena {
 
 constexpr std::size_t ARENA_BLOCK = 64 * 1024;
 
-char* arenaAlloc(Arena& arena, std::size_t n) {
-  while (arena.block < arena.blocks.size() && arena.used + n > arena.sizes[arena.block]) {
+// `align` is a power of two no greater than the alignment of new[].
+char* arenaAlloc(Arena& arena, std::size_t n, std::size_t align = 1) {
+  std::size_t at = (arena.used + align - 1) & ~(align - 1);
+  while (arena.block < arena.blocks.size() && at + n > arena.sizes[arena.block]) {
     ++arena.block;
-    arena.used = 0;
+    at = 0;
   }
   if (arena.block == arena.blocks.size()) {
+    // Left uninitialised: zeroing a block would cost more than a small search.
     std::size_t size = std::max(ARENA_BLOCK, n);
-    arena.blocks.push_back(std::make_unique<char[]>(size));
+    arena.blocks.push_back(std::make_unique_for_overwrite<char[]>(size));
     arena.sizes.push_back(size);
-    arena.used = 0;
+    at = 0;
   }
-  char* p = arena.blocks[arena.block].get() + arena.used;
-  arena.used += n;
-  return p;
+  arena.used = at + n;
+  return arena.blocks[arena.block].get() + at;
 }
 
 void arenaReset(Arena& arena) {
@@ -47,25 +49,50 @@ void arenaReset(Arena& arena) {
   arena.used = 0;
 }
 
-// The records of one level, kept from one rebuild of the level to the next.
-// Only the lists on the current path are alive, so memory follows the depth
-// of the walk and the width of its levels, not the number of folders tried.
+// An admitted name while its level is scanned, then the candidate made from
+// it: the two are never needed at once, so they share one slot.
+union Record {
+  DirName dirName;
+  Candidate candidate;
+};
+
+// The paths and records of one level, kept from one rebuild of the level to
+// the next. Only the lists on the current path are alive, so memory follows
+// the depth of the walk and the width of its levels, not the number of
+// folders tried.
 struct LevelStore {
-  Arena paths;
-  std::vector<DirName> dirNames;
-  std::vector<DirName*> ranked;
-  std::vector<Candidate> candidates;
+  Arena bytes;
 };
 
 std::vector<LevelStore> levelStores;
 
+// Heads and tails of the candidates at each match position while ranking;
+// every slot is empty between scans.
+std::vector<Candidate*> rankHeads;
+std::vector<Candidate*> rankTails;
+
+Record* newRecord(LevelStore& store) {
+  return reinterpret_cast<Record*>(arenaAlloc(store.bytes, sizeof(Record), alignof(Record)));
+}
+
 // Only A to Z: bytes above 127 belong to no known code page and stay as they are.
 char lowerByte(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// False when `name` lacks the first byte of the lowercased `fragment` in
+// either case, so cannot contain it: most names of a big folder are dismissed
+// without being copied and searched.
+bool mayContain(std::string_view name, std::string_view fragment) {
+  if (fragment.empty()) return true;
+  char lower = fragment[0];
+  char upper = (lower >= 'a' && lower <= 'z') ? static_cast<char>(lower - 'a' + 'A') : lower;
+  return std::memchr(name.data(), lower, name.size()) != nullptr ||
+         (upper != lower && std::memchr(name.data(), upper, name.size()) != nullptr);
+}
 
 // Copies `parent`, the separator and `name` into the level's store and
 // returns the start of the name inside that path.
 const char* keepChildPath(LevelStore& store, std::string_view parent, std::string_view name) {
-  char* path = arenaAlloc(store.paths, parent.size() + 1 + name.size() + 1);
+  char* path = arenaAlloc(store.bytes, parent.size() + 1 + name.size() + 1);
   std::memcpy(path, parent.data(), parent.size());
   path[parent.size()] = pathSeparator();
   char* child = path + parent.size() + 1;
@@ -74,24 +101,36 @@ const char* keepChildPath(LevelStore& store, std::string_view parent, std::strin
   return child;
 }
 
-// Links the admitted names into candidates ordered by matchPos, ties in
-// listing order.
-Candidate* rankCandidates(LevelStore& store, std::size_t parentLength) {
-  store.ranked.clear();
-  for (DirName* d = store.dirNames.empty() ? nullptr : &store.dirNames[0]; d != nullptr;
-       d = d->next) {
-    store.ranked.push_back(d);
+// Turns the admitted names, in listing order from `first`, into candidates
+// ordered by matchPos, ties in listing order: a counting sort that chains each
+// record onto the list of its position, then joins the lists.
+Candidate* rankCandidates(DirName* first, int lastPos, std::size_t parentLength) {
+  if (rankHeads.size() <= static_cast<std::size_t>(lastPos)) {
+    rankHeads.resize(lastPos + 1, nullptr);
+    rankTails.resize(lastPos + 1, nullptr);
   }
-  std::stable_sort(store.ranked.begin(), store.ranked.end(),
-                   [](const DirName* a, const DirName* b) { return a->matchPos < b->matchPos; });
-  store.candidates.resize(store.ranked.size());
-  for (std::size_t i = 0; i < store.ranked.size(); ++i) {
-    Candidate& c = store.candidates[i];
-    c.next = i + 1 < store.ranked.size() ? &store.candidates[i + 1] : nullptr;
-    c.matchPos = store.ranked[i]->matchPos;
-    c.path = store.ranked[i]->name - parentLength - 1;
+  for (DirName* d = first; d != nullptr;) {
+    DirName name = *d;
+    Record* slot = reinterpret_cast<Record*>(d);
+    slot->candidate = Candidate{nullptr, name.matchPos, name.name - parentLength - 1};
+    Candidate* c = &slot->candidate;
+    if (rankTails[name.matchPos] == nullptr) {
+      rankHeads[name.matchPos] = c;
+    } else {
+      rankTails[name.matchPos]->next = c;
+    }
+    rankTails[name.matchPos] = c;
+    d = name.next;
   }
-  return store.candidates.empty() ? nullptr : &store.candidates[0];
+  Candidate* head = nullptr;
+  Candidate** link = &head;
+  for (int pos = 1; pos <= lastPos; ++pos) {
+    if (rankHeads[pos] == nullptr) continue;
+    *link = rankHeads[pos];
+    link = &rankTails[pos]->next;
+    rankHeads[pos] = rankTails[pos] = nullptr;
+  }
+  return head;
 }
 
 [[noreturn]] void emitResult(const char* path) {
@@ -113,11 +152,13 @@ void resetLevels(int lastLevel) {
 
 Candidate* makeStartCandidate(int L, std::string_view path) {
   LevelStore& store = levelStores[L];
-  char* kept = arenaAlloc(store.paths, path.size() + 1);
+  arenaReset(store.bytes);
+  char* kept = arenaAlloc(store.bytes, path.size() + 1);
   std::memcpy(kept, path.data(), path.size());
   kept[path.size()] = '\0';
-  store.candidates.assign(1, Candidate{nullptr, 0, kept});
-  return &store.candidates[0];
+  Record* slot = newRecord(store);
+  slot->candidate = Candidate{nullptr, 0, kept};
+  return &slot->candidate;
 }
 
 void lowercaseInPlace(char* text) {
@@ -131,28 +172,32 @@ void scanLevel(int L) {
   std::string_view parent(levelCurrent[L - 1]->path);
 
   LevelStore& store = levelStores[L];
-  arenaReset(store.paths);
-  store.dirNames.clear();
+  arenaReset(store.bytes);
+  DirName* first = nullptr;
+  DirName** link = &first;
+  int lastPos = 0;
 
   if (listingOpen()) {
     std::string lowered;
     ListedEntry entry;
     while (listingNext(&entry)) {
       std::string_view name(entry.name, entry.nameLength);
-      if (name == "." || name == "..") continue;
+      if (name == "." || name == ".." || !mayContain(name, fragment)) continue;
       lowered.resize(name.size());
       std::transform(name.begin(), name.end(), lowered.begin(), lowerByte);
       int pos = matchPosition(lowered, fragment);
       // The name test is nearly free; the attributes may cost a system call.
       if (pos == 0 || listingAttributes() != FILE_DIRECTORY) continue;
-      store.dirNames.push_back(DirName{nullptr, keepChildPath(store, parent, name), pos});
+      Record* slot = newRecord(store);
+      slot->dirName = DirName{nullptr, keepChildPath(store, parent, name), pos};
+      DirName* d = &slot->dirName;
+      *link = d;
+      link = &d->next;
+      lastPos = std::max(lastPos, pos);
     }
     listingClose();
   }
-  for (std::size_t i = 0; i + 1 < store.dirNames.size(); ++i)
-    store.dirNames[i].next = &store.dirNames[i + 1];
-
-  levelCandidates[L] = rankCandidates(store, parent.size());
+  levelCandidates[L] = rankCandidates(first, lastPos, parent.size());
 }
 
 void searchStep() {
