@@ -1,3 +1,16 @@
 #!/usr/bin/env bash
-# Placeholder: filled in by the work on this area.
+# CI: runs the benchmark script at small sizes, only to show that it still
+# works; timings on shared machines are never a pass or fail here.
 set -euo pipefail
+cd "$(dirname "$0")/.."
+export DEBIAN_FRONTEND=noninteractive
+
+apt-get install -y cmake g++ hyperfine valgrind zoxide time findutils
+
+# The build that .ci/run made is the default one (Release, static); without
+# it, bench/run builds its own.
+if [[ -x build/hopdir ]]; then
+  HOPDIR=build/hopdir bench/run --smoke
+else
+  bench/run --smoke
+fi
