@@ -34,7 +34,7 @@ struct Expected {
   std::string console;
 };
 
-// Up to n bytes, most from a few letters that collide across letter case
+// Up to n characters, most from a few letters that collide across letter case
 // (and, for '[' and '{', bytes one lowercasing step apart), the rest as given.
 std::string decodeText(Reader& in, std::size_t n) {
   static const char letters[] = {'a', 'b', 'A', 'B', '.', ' ', '[', '{', '\xe1', '\xc1'};
@@ -71,6 +71,7 @@ std::vector<Dir> decodeTree(Reader& in) {
     std::uint8_t flags = in.byte();
     std::string name = decodeName(in);
 
+    // Names are unique within a folder, as on a disk.
     const FakeDir& siblings = fakeDir(parent.slashPath);
     bool taken = std::any_of(siblings.entries.begin(), siblings.entries.end(),
                              [&](const FakeEntry& e) { return e.name == name; });
