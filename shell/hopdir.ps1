@@ -1,0 +1,31 @@
+# Defines c for PowerShell: c ab gh changes to the folder that hopdir finds.
+# Dot-source it from $PROFILE:  . C:\path\to\hopdir.ps1
+# hopdir.exe must be on PATH. The found path is used literally, never run.
+function c {
+    $savedEncoding = [Console]::OutputEncoding
+    [Console]::OutputEncoding = [Text.UTF8Encoding]::new($false)  # hopdir writes UTF-8
+    try {
+        $out = & hopdir.exe @args
+        $code = $LASTEXITCODE
+    } finally {
+        [Console]::OutputEncoding = $savedEncoding
+    }
+    if ($code -ne 0) {
+        # hopdir's message has no line end; the usage line (no arguments) has one.
+        if ($args.Count -gt 0) { [Console]::Error.WriteLine() }
+        $global:LASTEXITCODE = $code
+        return
+    }
+    $text = -join $out
+    if (-not $text.StartsWith('cd ')) { $global:LASTEXITCODE = 1; return }
+    # The path has no drive: it is below the root of the folder hopdir ran in.
+    $here = (Get-Location -PSProvider FileSystem).ProviderPath
+    $root = [IO.Path]::GetPathRoot($here).TrimEnd('\')
+    try {
+        Set-Location -LiteralPath ($root + $text.Substring(3)) -ErrorAction Stop
+        $global:LASTEXITCODE = 0
+    } catch {
+        Write-Error $_
+        $global:LASTEXITCODE = 1
+    }
+}

@@ -1,0 +1,177 @@
+#!/usr/bin/env bash
+# hopdir.exe and c.cmd under Wine, on a temporary tree that Wine sees as
+# drive T:. Usage: e2e.sh HOPDIR_EXE C_CMD. Exit code 77: no Wine here.
+set -uo pipefail
+exe=$(realpath "$1")
+ccmd=$(realpath "$2")
+wine=/usr/lib/wine/wine64
+[ -x "$wine" ] || { echo "skipped: $wine is not installed"; exit 77; }
+
+tmp=$(mktemp -d)
+export WINEDEBUG=-all LC_ALL=C.UTF-8
+own_prefix=
+if [ -z "${WINEPREFIX:-}" ]; then
+  export WINEPREFIX=$tmp/prefix
+  own_prefix=1
+fi
+cleanup() {
+  rm -f "$WINEPREFIX/dosdevices/t:"
+  [ -n "$own_prefix" ] && /usr/lib/wine/wineserver -k
+  chmod -R u+w "$tmp"
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+# Wine's helper processes outlive a call and keep its output open: start them
+# here, away from the files the tests read.
+/usr/lib/wine/wineserver -p </dev/null >/dev/null 2>&1
+"$wine" wineboot -i </dev/null >/dev/null 2>&1
+
+tree=$tmp/tree
+mkdir -p "$tree" "$tmp/bin" "$tmp/scripts"
+ln -sfn "$tree" "$WINEPREFIX/dosdevices/t:"
+cp "$exe" "$ccmd" "$tmp/bin/"
+winpath() { printf 'Z:%s' "${1//\//\\}"; }
+
+fails=0
+check() {  # what expected actual
+  if [ "$2" != "$3" ]; then
+    printf 'FAIL %s\n  expected: %q\n  actual:   %q\n' "$1" "$2" "$3"
+    fails=$((fails + 1))
+  fi
+}
+# slurp VAR FILE: the whole file, trailing line ends included.
+slurp() { IFS= read -r -d '' "$1" <"$2" || true; }
+
+# hop DIR ARGS...: runs hopdir.exe in T:\DIR; sets out, err and rc.
+hop() {
+  local dir=$1
+  shift
+  (cd "$tree/$dir" && exec "$wine" "$exe" "$@" </dev/null >"$tmp/out" 2>"$tmp/err")
+  rc=$?
+  slurp out "$tmp/out"
+  slurp err "$tmp/err"
+}
+
+long=long
+long_frags=(long)
+for i in $(seq -w 1 12); do
+  long+="/L${i}_abcdefghijklmnopqrstuvwxyz"
+  long_frags+=("L${i}_")
+done
+mkdir -p "$tree/abcdef/ghijklm" "$tree/MyDocs/Letters" "$tree/Grüße" "$tree/Some My Docs" \
+  "$tree/.hidden" "$tree/readonly" "$tree/target/inside" "$tree/td." "$tree/$long"
+ln -s target "$tree/linked"
+touch "$tree/afile"
+chmod a-w "$tree/readonly"
+
+notfound="Sorry, similar names not found."
+# cwd | arguments (one per line) | standard output | exit code | console
+while IFS='|' read -r dir args want_out want_rc want_err; do
+  mapfile -t argv < <(printf '%b' "$args")
+  hop "$dir" "${argv[@]}"
+  check "hopdir $args: output" "$(printf '%b' "$want_out")" "$out"
+  check "hopdir $args: exit code" "$want_rc" "$rc"
+  check "hopdir $args: console" "$want_err" "$err"
+done <<'EOF'
+|ab\ngh|cd \\abcdef\\ghijklm|0|
+abcdef|ab\ngh|cd \\abcdef\\ghijklm|0|
+abcdef|.gh|cd \\abcdef\\ghijklm|0|
+|DOC\nLeT|cd \\MyDocs\\Letters|0|
+|grü|cd \\Gr\xc3\xbc\xc3\x9fe|0|
+|GRÜ||1|Sorry, similar names not found.
+|my docs|cd \\Some My Docs|0|
+|tar\ninside|cd \\target\\inside|0|
+|link\ninside||1|Sorry, similar names not found.
+|hidden||1|Sorry, similar names not found.
+|readonly||1|Sorry, similar names not found.
+|afile||1|Sorry, similar names not found.
+|*||1|Sorry, similar names not found.
+|ab\\gh||1|Use blank instead of backslash or slash!
+|ab/gh||1|Use blank instead of backslash or slash!
+EOF
+
+usage=$'hopdir 1.0 - change directory by abbreviations\n\rhopdir: changing to \\abcdef\\ghijklm enter:  c ab gh  or  c a jkl\n'
+hop ""
+check "usage: output" "" "$out"
+check "usage: exit code" 1 "$rc"
+check "usage: console" "$usage" "$err"
+
+hop "" "${long_frags[@]}"
+check "long path" "cd \\${long//\//\\}" "$out"
+
+(cd "$tree" && exec "$wine" "$exe" ab gh </dev/null >/dev/full 2>"$tmp/err")
+check "full disk: exit code" 1 "$?"
+slurp err "$tmp/err"
+check "full disk: console" "hopdir: write to standard output: " "${err:0:34}"
+
+# In a console (cmd on a terminal) the message goes to the console, and
+# neither redirected stream receives it.
+if command -v script >/dev/null; then
+  printf '@echo off\r\ncd /d T:\\\r\n"%s" zzz >"%s" 2>"%s"\r\n' "$(winpath "$exe")" \
+    "$(winpath "$tmp/out")" "$(winpath "$tmp/err")" >"$tmp/scripts/console.cmd"
+  script -qec "'$wine' cmd /c '$(winpath "$tmp/scripts/console.cmd")'" "$tmp/typescript" \
+    </dev/null >/dev/null 2>&1
+  slurp out "$tmp/out"
+  slurp err "$tmp/err"
+  check "console: output" "" "$out"
+  check "console: standard error" "" "$err"
+  grep -q "$notfound" "$tmp/typescript" || check "console: terminal" "$notfound" "(missing)"
+fi
+
+# c.cmd through cmd: names that cmd would run or expand if they ever reached
+# it as code. Each case starts in T:\abcdef and records the exit code and
+# where cmd ends up.
+hostile=("qa a&b" "qb 50%" "qc x^y" "qd wow!" "qe (p)" "qf semi;colon,k=v" "qg %PATH%"
+  "qh !PATH!" "qi&mkdir canary" "qj ^&mkdir canary" "qk %hopdir_dir%" "ql a^b!c!")
+for name in "${hostile[@]}"; do mkdir -p "$tree/$name"; done
+
+ccall() {  # SWITCHES ARGS: runs "call c.cmd ARGS" in cmd SWITCHES; sets got, err
+  local bat="$tmp/scripts/case.cmd" result="$tmp/result.txt"
+  printf '@echo off\r\ncd /d T:\\abcdef\r\ncall "%s" %s\r\n>"%s" echo rc=%%errorlevel%%\r\n>>"%s" cd\r\n' \
+    "$(winpath "$tmp/bin/c.cmd")" "$2" "$(winpath "$result")" "$(winpath "$result")" >"$bat"
+  printf 'for %%%%v in (bang exe out cp rc dir) do if defined hopdir_%%%%v echo leaked hopdir_%%%%v>>"%s"\r\n' \
+    "$(winpath "$result")" >>"$bat"
+  printf 'if exist "%%TEMP%%\\hopdir-*.txt" echo temporary file left>>"%s"\r\n' "$(winpath "$result")" >>"$bat"
+  rm -f "$result"
+  # shellcheck disable=SC2086
+  "$wine" cmd $1 /c "$(winpath "$bat")" </dev/null >/dev/null 2>"$tmp/err"
+  got=$(tr -d '\r' <"$result")
+  slurp err "$tmp/err"
+}
+
+for name in "${hostile[@]}"; do
+  ccall "" "${name:0:2}"
+  check "c.cmd '$name'" "$(printf 'rc=0\nT:\\%s' "$name")" "$got"
+  # A caller with delayed expansion takes another way; Wine's cmd expands
+  # "%" and "!" wrongly there, so only the other names are checked.
+  case $name in *[%!]*) continue ;; esac
+  ccall /v:on "${name:0:2}"
+  check "c.cmd /v:on '$name'" "$(printf 'rc=0\nT:\\%s' "$name")" "$got"
+done
+[ -z "$(find "$tree" -name canary)" ] || check "c.cmd: nothing runs from a name" "no canary" "canary"
+
+ccall "" '"my docs" zzz'
+check "c.cmd not found: exit code and folder" "$(printf 'rc=1\nT:\\abcdef')" "$got"
+case $err in
+  "$notfound"*$'\n'*) ;;
+  *) check "c.cmd not found: the line is ended" "$notfound..." "$err" ;;
+esac
+ccall "" 'ab gh'
+check "c.cmd start at the root, from a subfolder" "$(printf 'rc=0\nT:\\abcdef\\ghijklm')" "$got"
+ccall "" '.gh'
+check "c.cmd start at the current folder" "$(printf 'rc=0\nT:\\abcdef\\ghijklm')" "$got"
+ccall "" '"my docs"'
+check "c.cmd fragment with a blank" "$(printf 'rc=0\nT:\\Some My Docs')" "$got"
+# hopdir lists "td." but cmd's own parsing drops the trailing dot: cd fails.
+ccall "" 'td'
+check "c.cmd failing cd" "$(printf 'rc=1\nT:\\abcdef')" "$got"
+ccall "" ''
+check "c.cmd usage" "$(printf 'rc=1\nT:\\abcdef')" "$got"
+check "c.cmd usage: nothing added after the usage line" "$usage" "$err"
+
+if [ "$fails" -ne 0 ]; then
+  echo "$fails Windows end-to-end checks failed"
+  exit 1
+fi
+echo "Windows end-to-end checks passed"
