@@ -12,7 +12,13 @@ namespace {
 
 constexpr const char* BANNER = "hopdir 1.0 - change directory by abbreviations";
 
-void outOfMemory() { reportFailure("allocate memory", "out of memory"); }
+// Written without allocating; a second failure while saying so ends the
+// process by the standard route instead of calling back in here.
+void outOfMemory() {
+  std::set_new_handler(nullptr);
+  consoleWrite("hopdir: allocate memory: out of memory");
+  processExit(1);
+}
 
 void showUsage() {
   const std::string sep(1, pathSeparator());

@@ -100,4 +100,15 @@ for i in $(seq -w 1 20); do cd "L$i$pad" || exit 1; done
 check_long "start beyond PATH_MAX" .tai
 cd "$work" || exit 1
 
+# Out of memory: a message and exit code 1, not a crash. Address space is
+# capped well below what 20,000 long matching names need; a sanitizer build
+# needs far more than that for itself, so only a static binary is tried.
+if readelf -l "$bin" 2>/dev/null | grep -q INTERP || ! command -v readelf >/dev/null; then
+  echo "note: out-of-memory case needs the static binary, skipped"
+else
+  mkdir oom && (cd oom && seq -f "a${pad}%g" 1 20000 | xargs mkdir)
+  check_in oom "out of memory" 1 "" "hopdir: allocate memory: out of memory" \
+    bash -c 'ulimit -v 4000 && exec "$@"' sh "$bin" .a zz
+fi
+
 finish
