@@ -71,6 +71,10 @@ std::vector<LevelStore> levelStores;
 std::vector<Candidate*> rankHeads;
 std::vector<Candidate*> rankTails;
 
+// The lowercased copy of the name being matched, kept from scan to scan so
+// that a long name costs no allocation in every folder.
+std::string lowered;
+
 Record* newRecord(LevelStore& store) {
   return reinterpret_cast<Record*>(arenaAlloc(store.bytes, sizeof(Record), alignof(Record)));
 }
@@ -178,7 +182,6 @@ void scanLevel(int L) {
   int lastPos = 0;
 
   if (listingOpen()) {
-    std::string lowered;
     ListedEntry entry;
     while (listingNext(&entry)) {
       std::string_view name(entry.name, entry.nameLength);
