@@ -32,15 +32,21 @@ slurp() {
   text=${text%x}
 }
 
+# Runs c "$@" from the tree's top: its exit code in rc, its output in
+# $tmp/out and $tmp/err, and where it left the shell in got.
+try_c() {
+  cd "$root" || exit 1
+  c "$@" >"$tmp/out" 2>"$tmp/err"
+  rc=$?
+  here
+}
+
 # c "$@" from the tree's top must land in $root/$name, print nothing, and
 # cd - must go back.
 reach() {
   name=$1
   shift
-  cd "$root" || exit 1
-  c "$@" >"$tmp/out" 2>"$tmp/err"
-  rc=$?
-  here
+  try_c "$@"
   [ "$rc" -eq 0 ] || fail "c $*: exit code $rc"
   [ "$got" = "$root/$name" ] || fail "c $*: in [$got], not in [$root/$name]"
   [ -s "$tmp/out" ] && fail "c $*: printed something"
@@ -54,10 +60,7 @@ reach() {
 refuse() {
   want=$1
   shift
-  cd "$root" || exit 1
-  c "$@" >"$tmp/out" 2>"$tmp/err"
-  rc=$?
-  here
+  try_c "$@"
   [ "$rc" -eq "$want" ] || fail "c $*: exit code $rc, not $want"
   [ "$got" = "$root" ] || fail "c $*: moved to [$got]"
   [ -s "$tmp/out" ] && fail "c $*: printed something"
