@@ -1,55 +1,94 @@
-// The search state shared by the command front end and the search: the
-// fragments, the level table and the records of the candidate lists. All of
-// it is process-global and lasts for the run.
+// The search: a value that holds the fragments, the start folder, the level
+// table and its stores, and hands out complete paths one at a time in trial
+// order. It writes nothing and ends no process; the command turns what it
+// hands back into output, console text and an exit code.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
-// One directory that a level offers, in a singly linked list ranked by
-// matchPos. `path` is a path string owned by the level's store.
-struct Candidate {
-  Candidate* next;
-  int matchPos;  // 1-based start of the fragment in the lowercased name
-  const char* path;
-};
-
-// One admitted subdirectory of the directory being scanned, in listing order.
-struct DirName {
-  DirName* next;
-  const char* name;  // as listed
-  int matchPos;
-};
-
-// Fragments at 1..abbrevCount, in command-line order; slot 0 is unused.
-extern std::vector<char*> abbrevs;
-extern int abbrevCount;
-extern int startLevel;
-extern int level;
-
-// Indexed by level, the depth below the root; sized to the run.
-extern std::vector<Candidate*> levelCandidates;
-extern std::vector<Candidate*> levelCurrent;
-
-// Sizes the level table for levels 0..lastLevel, every slot empty, and drops
-// the records of any earlier run.
-void resetLevels(int lastLevel);
-
-// Makes the one candidate of level L, with the given path and no successor.
-Candidate* makeStartCandidate(int L, std::string_view path);
-
-// Runs the walk from `level` until it ends the process.
-[[noreturn]] void searchStep();
-
-// Builds level L's ranked candidate list from the working directory.
-void scanLevel(int L);
+#include "platform/platform.h"
 
 // 0 when fragment does not occur in name, else 1 + index of the first
 // occurrence. Both are compared byte for byte.
 int matchPosition(std::string_view name, std::string_view fragment);
 
 // Maps A-Z to a-z in place; every other byte is left as it is.
-void lowercaseInPlace(char* text);
+void lowercaseInPlace(std::string& text);
 
-// Writes "hopdir: <call>: <cause>" to the console and ends with exit code 1.
-[[noreturn]] void reportFailure(std::string_view call, std::string_view cause);
+// One candidate that a level offers: a name in the level's buffer, where the
+// fragment begins in it (from 1), and whether it is reached through a link.
+struct Candidate {
+  std::uint32_t nameAt;
+  std::uint32_t nameLength;
+  std::int32_t matchPos;
+  bool viaLink;
+};
+
+// A call that failed for a reason other than "this folder yields nothing".
+struct SearchFailure {
+  std::string call;  // what was being done, and to which path
+  std::string cause;
+};
+
+enum class SearchResult { Found, NotFound, Failed };
+
+// After NotFound: the deepest fragment that was looked for at all, the first
+// folder (in trial order) where it was looked for, and in how many others.
+struct SearchBlame {
+  bool any = false;  // false when not even the first level could be listed
+  std::size_t fragment = 0;
+  std::string folder;
+  std::size_t otherFolders = 0;
+};
+
+class Search {
+ public:
+  // `fragments` hold one fragment per level below the start, in
+  // command-line order. The start is the folder `startPath`, opened afresh,
+  // or, with `fromCurrent`, the current directory, whose path string is
+  // `startPath`.
+  Search(Platform& platform, std::vector<std::string> fragments, std::string startPath,
+         bool fromCurrent);
+  ~Search();
+  Search(const Search&) = delete;
+  Search& operator=(const Search&) = delete;
+
+  // Goes on to the next complete path in trial order: depth first, each
+  // level's candidates by matchPos, ties in listing order.
+  SearchResult next();
+
+  // After Found: the path string of the folder found.
+  const std::string& path() const { return path_; }
+  // After Failed.
+  const SearchFailure& failure() const { return failure_; }
+  // After NotFound.
+  const SearchBlame& blame() const { return blame_; }
+
+ private:
+  struct Level;
+  struct FailedTable;
+
+  SearchResult searchStep();
+  Status scanLevel(std::size_t L);
+  Status openCandidate(std::size_t L, const Candidate& c, FolderHandle* folder);
+  Status ensureOpen(std::size_t L);
+  bool freeHandles(std::size_t keep);
+  Status checkFound(std::size_t L, const Candidate& c);
+  SearchResult fail(std::string call, std::string_view path);
+  void backUp();
+
+  Platform& platform_;
+  std::vector<std::string> fragments_;  // lowercased
+  std::vector<Level> levels_;           // 0 is the start folder
+  std::size_t level_ = 0;               // the deepest level whose folder is entered
+  bool started_ = false;
+  bool fromCurrent_;
+  std::string path_;
+  SearchFailure failure_;
+  SearchBlame blame_;
+  FailedTable* failed_ = nullptr;
+};
