@@ -6,7 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 export DEBIAN_FRONTEND=noninteractive
 
-apt-get install -y bash zsh dash ksh mksh fish shellcheck groff-base mandoc
+# Only what is missing: never upgrade the machine's own shells.
+apt-get install -y --no-upgrade bash zsh dash ksh mksh fish shellcheck groff-base mandoc
 
 echo "== shellcheck"
 shellcheck -s sh shell/hopdir.sh tests/shell/cases.sh

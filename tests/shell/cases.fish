@@ -9,6 +9,7 @@ set -g root $tmp/tree
 mkdir $root $tmp/stub $tmp/decoy; or exit 1
 set root (cd $root; and pwd -P)
 set -g fails 0
+set -g rc 0
 
 function fail
     printf 'FAIL: %s\n' $argv[1] >&2
@@ -65,7 +66,40 @@ function vars
 end
 vars >$tmp/vars-before
 
+# An abbreviation c, which would rewrite what is typed, goes.
+abbr -a c 'cd ..'
 source $fnfile
+abbr -q c; and fail "the abbreviation c is still there"
+
+# Functions named after what c calls (an alias is one in fish): c must not
+# call them.
+function with_hijacks
+    functions -c cd __fish_own_cd
+    for name in printf count cd hopdir sh math
+        function $name --inherit-variable name
+            touch $tmp/function-$name
+        end
+    end
+    $argv >$tmp/out 2>$tmp/err
+    set -g rc $status
+    functions -e printf count cd hopdir sh math
+    functions -c __fish_own_cd cd
+    functions -e __fish_own_cd
+    for name in printf count cd hopdir sh math
+        test -e $tmp/function-$name; and fail "$argv: the function $name ran"
+    end
+end
+cd $root
+with_hijacks c '.a;b'
+test $rc -eq 0; and at $root/'a;b'; or fail "with functions: c .a;b: exit code $rc, in "(pwd -P)
+cd $root
+with_hijacks c .zzz
+test $rc -eq 1; and at $root; or fail "with functions: c .zzz: exit code $rc, in "(pwd -P)
+test (string collect -N <$tmp/err) = "Sorry, similar names not found."\n
+or fail "with functions: c .zzz: standard error ["(string collect -N <$tmp/err)"]"
+with_hijacks c $root/'lvl one'
+test $rc -eq 0; and at $root/'lvl one'; or fail "with functions: c PATH: exit code $rc, in "(pwd -P)
+cd $root
 
 # Each name is passed whole as the fragment, except the backslash one:
 # hopdir refuses separators in fragments.
@@ -77,6 +111,15 @@ for name in $names
     end
 end
 reach 'lvl one'/tab\tx .lvl tab\t
+# One argument with a separator that names a folder is a path, as the
+# completion inserts it; a relative one never goes through CDPATH.
+for name in $names
+    reach $name $root/$name
+end
+mkdir -p $tmp/decoy/'lvl one'/tab\tx
+reach 'lvl one'/tab\tx 'lvl one'/tab\tx
+touch $root/'lvl one'/file
+refuse 1 'lvl one/file'
 
 test -n "$(find $tmp -name 'canary*')"; and fail "a name ran as a command"
 test "$CDPATH" = $tmp/decoy; or fail "CDPATH changed to [$CDPATH]"
@@ -91,18 +134,46 @@ refuse 1
 string match -q -r '[^\n]\n\z' -- (string collect -N <$tmp/err)
 or fail "c: usage ends ["(string collect -N <$tmp/err)"]"
 
-# Output that breaks the contract, and a cd that fails, from a stand-in.
-printf '#!/bin/sh\nprintf %%s "$STUB_OUT"\nexit "$STUB_RC"\n' >$tmp/stub/hopdir
+# Output that breaks the contract, a cd that fails, and output that is
+# not a cd line, from a stand-in.
+printf '#!/bin/sh\nprintf %%b "$STUB_OUT"\nexit "$STUB_RC"\n' >$tmp/stub/hopdir
 chmod +x $tmp/stub/hopdir
 set saved $PATH
 set -gx PATH $tmp/stub $PATH
 set -gx STUB_RC 0
-for out in "cd $root/missing" 'cd a;b' "ls $root/a;b" ''
+for out in "cd $root/missing" 'cd a;b' 'cd ' ''
     set -gx STUB_OUT $out
     refuse 1 x
 end
 set -gx STUB_RC 3
 refuse 3 x
+# hopdir's own output (--help, --list) is passed on byte for byte, with
+# its exit code, and changes no folder; an option's failure gets its line
+# end like a search's. Only an option's output may hold NUL (--null).
+for code in 0 2
+    set -gx STUB_RC $code
+    for out in "ls $root/a;b" usage\n\n '/a\\0/b\\n\\0'
+        set -gx STUB_OUT $out
+        for opt in x --list
+            string match -q '/a*' -- $out; and test $opt = x; and continue
+            cd $root
+            c $opt >$tmp/out 2>$tmp/err
+            set -l rc $status
+            printf '%b' $out >$tmp/want
+            test $rc -eq $code; or fail "c $opt printing [$out]: exit code $rc, not $code"
+            at $root; or fail "c $opt printing [$out]: moved to "(pwd -P)
+            test $code -ne 0; or cmp -s $tmp/out $tmp/want
+            or fail "c $opt printing [$out]: printed ["(cat $tmp/out)"]"
+        end
+    end
+end
+set -gx STUB_OUT ''
+set -gx STUB_RC 1
+cd $root
+c --bogus >$tmp/out 2>$tmp/err
+set -l rc $status
+test $rc -eq 1; and test (string collect -N <$tmp/err) = \n
+or fail "c --bogus: exit code $rc, standard error ["(string collect -N <$tmp/err)"]"
 set -gx PATH $saved
 set -e STUB_OUT STUB_RC
 

@@ -4,7 +4,7 @@
 # the function's line end both reach standard error.
 # Names are meant literally, the stand-in cd is called through an alias,
 # and bash needs shopt to expand that alias:
-# shellcheck disable=SC2015,SC2016,SC2317,SC3044
+# shellcheck disable=SC2015,SC2016,SC2317,SC3044,SC3040,SC2139
 
 fnfile=$1
 tmp=$(mktemp -d) || exit 1
@@ -13,7 +13,7 @@ root=$tmp/tree
 mkdir "$root" "$tmp/stub" "$tmp/decoy" || exit 1
 root=$(cd "$root" && pwd -P) || exit 1
 fails=0
-rc=0 got='' name='' want='' text='' saved='' opts=''
+rc=0 got='' name='' want='' text='' saved='' opts='' defs='' opt=''
 
 fail() {
   printf 'FAIL: %s\n' "$1" >&2
@@ -88,15 +88,34 @@ alias cd=': >"$tmp/hijacked-alias";'
 [ -z "${BASH_VERSION-}" ] || shopt -s expand_aliases
 
 # Names only; mksh's KSH_MATCH, like $_, follows every pattern match.
+# bash in POSIX mode lists no function bodies, whose lines could look like
+# assignments.
 vars() {
-  set | LC_ALL=C sed -n 's/^\([A-Za-z_][A-Za-z0-9_]*\)=.*/\1/p' | LC_ALL=C sort -u |
+  ([ -z "${BASH_VERSION-}" ] || set -o posix; set) |
+    LC_ALL=C sed -n 's/^\([A-Za-z_][A-Za-z0-9_]*\)=.*/\1/p' | LC_ALL=C sort -u |
     grep -v -x -e OLDPWD -e PWD -e _ -e LINENO -e RANDOM -e SECONDS -e KSH_MATCH
 }
 vars >"$tmp/vars-before"
 opts="$-$(set -o)"
 
+# Aliases the user had when the file was read: one named c (which used to
+# turn the definition into a syntax error or into a function of another
+# name) and one for every builtin the function calls. They are expanded
+# while the file is read, so they go again right after it, before this
+# script reads on. Each one that ran leaves a file behind.
+for name in c command builtin printf set return shift unalias hopdir read eval '['; do
+  alias "$name=: >\"\$tmp/alias-$name\";" 2>/dev/null
+done
+alias c='cd ..'
 # shellcheck disable=SC1090
 . "$fnfile"
+for name in c command builtin printf set return shift unalias hopdir read eval '['; do
+  \unalias "$name" 2>/dev/null
+done
+alias c >/dev/null 2>&1 && fail "the alias c is still there"
+for name in c command builtin printf set return shift unalias hopdir read eval '['; do
+  [ -e "$tmp/alias-$name" ] && fail "the alias $name ran"
+done
 
 c '.a;b' >"$tmp/out"
 rc=$?
@@ -108,6 +127,36 @@ unset -f cd
 [ -e "$tmp/hijacked-function" ] && fail "the user's cd function ran"
 [ -e "$tmp/hijacked-alias" ] && fail "the user's cd alias ran"
 
+# Functions the user defines afterwards, named after the builtins c calls,
+# where the shell lets a function have that name: c must not call them.
+# (A function named command, or builtin in zsh, cannot be got round.)
+for name in printf '[' set return shift read eval hopdir test builtin; do
+  [ "$name" = builtin ] && [ -n "${ZSH_VERSION-}" ] && continue
+  ( eval "$name() { :; }" ) 2>/dev/null || continue
+  defs="$defs $name() { : >\"\$tmp/function-$name\"; };"
+done
+with_hijacks() {
+  eval "$defs"
+  "$@" >"$tmp/out" 2>"$tmp/err"
+  rc=$?
+  unset -f printf '[' set return shift read eval hopdir test builtin 2>/dev/null
+  here
+  for name in printf '[' set return shift read eval hopdir test builtin; do
+    [ -e "$tmp/function-$name" ] && fail "$*: the function $name ran"
+  done
+}
+cd "$root" || exit 1
+with_hijacks c '.a;b'
+[ "$rc" -eq 0 ] && [ "$got" = "$root/a;b" ] || fail "with functions: c .a;b: exit code $rc, in [$got]"
+cd "$root" || exit 1
+with_hijacks c .zzz
+[ "$rc" -eq 1 ] && [ "$got" = "$root" ] || fail "with functions: c .zzz: exit code $rc, in [$got]"
+slurp "$tmp/err"
+[ "$text" = "Sorry, similar names not found.$nl" ] || fail "with functions: c .zzz: standard error [$text]"
+with_hijacks c "$root/lvl one"
+[ "$rc" -eq 0 ] && [ "$got" = "$root/lvl one" ] || fail "with functions: c PATH: exit code $rc, in [$got]"
+cd "$root" || exit 1
+
 # Each name is passed whole as the fragment, except the backslash one:
 # hopdir refuses separators in fragments.
 for name; do
@@ -118,6 +167,41 @@ for name; do
   fi
 done
 reach "lvl one/tab	x" .lvl 'tab	'
+# One argument with a separator that names a folder is a path, as the
+# completion inserts it; a relative one never goes through CDPATH.
+for name; do
+  reach "$name" "$root/$name"
+done
+mkdir -p "$tmp/decoy/lvl one/tab	x" || exit 1
+reach "lvl one/tab	x" "lvl one/tab	x"
+: >"$root/lvl one/file"
+refuse 1 "lvl one/file"
+
+# zsh: a cd hook's output reaches the caller, and cdpath, tied to CDPATH,
+# stays as it was: set, set empty or unset.
+if [ -n "${ZSH_VERSION-}" ]; then
+  cd "$root" || exit 1
+  chpwd() { printf 'hook in %s\n' "${PWD##*/}"; }
+  c '.lvl one' >"$tmp/out"
+  rc=$?
+  unset -f chpwd
+  slurp "$tmp/out"
+  [ "$rc" -eq 0 ] && [ "$text" = "hook in lvl one$nl" ] || fail "zsh: chpwd printed [$text]"
+  saved=$CDPATH
+  # shellcheck disable=SC2154
+  for opt in 'cdpath=()' 'cdpath=("")' 'CDPATH=/x:' 'unset CDPATH'; do
+    eval "$opt"
+    want=$(typeset -p CDPATH cdpath 2>&1)
+    try_c '.a;b'
+    text=$(typeset -p CDPATH cdpath 2>&1)
+    [ "$text" = "$want" ] || fail "zsh: after $opt, c left [$text], not [$want]"
+    try_c "$root/a;b"
+    text=$(typeset -p CDPATH cdpath 2>&1)
+    [ "$text" = "$want" ] || fail "zsh: after $opt, c PATH left [$text], not [$want]"
+  done
+  CDPATH=$saved
+  export CDPATH
+fi
 
 [ -n "$(find "$tmp" -name 'canary*')" ] && fail "a name ran as a command"
 [ "$CDPATH" = "$tmp/decoy" ] || fail "CDPATH changed to [$CDPATH]"
@@ -133,18 +217,41 @@ slurp "$tmp/err"
 [ "${text%"$nl"}" != "$text" ] && [ "${text%"$nl$nl"}" = "$text" ] ||
   fail "c: usage ends [$text]"
 
-# Output that breaks the contract, and a cd that fails, from a stand-in.
-printf '#!/bin/sh\nprintf %%s "$STUB_OUT"\nexit "$STUB_RC"\n' >"$tmp/stub/hopdir"
+# Output that breaks the contract, a cd that fails, and output that is
+# not a cd line, from a stand-in.
+printf '#!/bin/sh\nprintf %%b "$STUB_OUT"\nexit "$STUB_RC"\n' >"$tmp/stub/hopdir"
 chmod +x "$tmp/stub/hopdir"
 saved=$PATH
 PATH=$tmp/stub:$PATH
 export STUB_OUT STUB_RC
 STUB_RC=0
-for STUB_OUT in "cd $root/missing" 'cd a;b' "ls $root/a;b" ''; do
+for STUB_OUT in "cd $root/missing" 'cd a;b' 'cd ' ''; do
   refuse 1 x
 done
 STUB_OUT='' STUB_RC=3
 refuse 3 x
+# hopdir's own output (--help, --list) is passed on byte for byte, with
+# its exit code, and changes no folder; an option's failure gets its line
+# end like a search's. Only an option's output may hold NUL (--null): the
+# shells cannot keep it in a variable, so that is never captured.
+for STUB_RC in 0 2; do
+  for STUB_OUT in "ls $root/a;b" "usage$nl$nl" '/a\0/b\n\0'; do
+    for opt in x --list; do
+      [ "$opt" = x ] && [ "${STUB_OUT#/a}" != "$STUB_OUT" ] && continue
+      try_c "$opt"
+      printf '%b' "$STUB_OUT" >"$tmp/want"
+      [ "$rc" -eq "$STUB_RC" ] || fail "c $opt printing [$STUB_OUT]: exit code $rc, not $STUB_RC"
+      [ "$got" = "$root" ] || fail "c $opt printing [$STUB_OUT]: moved to [$got]"
+      [ "$STUB_RC" -ne 0 ] || cmp -s "$tmp/out" "$tmp/want" ||
+        fail "c $opt printing [$STUB_OUT]: printed [$(cat "$tmp/out")]"
+    done
+  done
+done
+STUB_OUT='' STUB_RC=1
+try_c --bogus
+slurp "$tmp/err"
+[ "$rc" -eq 1 ] && [ "$text" = "$nl" ] || fail "c --bogus: exit code $rc, standard error [$text]"
+STUB_RC=3
 # A caller's set -e must not cut the function short.
 (set -e; c x) 2>"$tmp/err"
 rc=$?
