@@ -56,7 +56,7 @@ c() {
       )
       "$1" set -- "$1" "$?"
       if "$1" [ "$2" -eq 1 ]; then
-        { "$1" printf '\n' >/dev/tty; } 2>/dev/null || "$1" printf '\n' >&2
+        { "$1" echo >/dev/tty; } 2>/dev/null || "$1" echo >&2
       fi
       "$1" return "$2"
       ;;
@@ -71,14 +71,14 @@ c() {
     b=$1
     "$b" shift
     \command hopdir "$@"
-    "$b" printf ':%s' "$?"
+    "$b" echo ":$?"
   )"
   "$1" set -- "$1" "$2" "${3%:*}" "${3##*:}"
   if "$1" [ "$4" -ne 0 ]; then
     # hopdir's failure messages have no line end (its usage line has one):
     # end the line where the message went, so the prompt starts afresh.
     if "$1" [ "$4" -eq 1 ] && "$1" [ "$2" -gt 0 ]; then
-      { "$1" printf '\n' >/dev/tty; } 2>/dev/null || "$1" printf '\n' >&2
+      { "$1" echo >/dev/tty; } 2>/dev/null || "$1" echo >&2
     fi
     "$1" return "$4"
   fi
@@ -95,4 +95,76 @@ c() {
   # working, their output included. The path is absolute: CDPATH never
   # applies.
   "$1" cd -- "${3#cd }" || "$1" return 1
+}
+
+case ${ZSH_VERSION-} in
+  '') \command unalias ci 2>/dev/null ;;
+  *) \builtin unalias ci 2>/dev/null ;;
+esac
+
+ci() {
+  # As in c: "$1" reaches a builtin past aliases and functions.
+  case ${ZSH_VERSION-} in
+    '') \command set -- command "$@" ;;
+    *) \builtin set -- builtin "$@" ;;
+  esac
+  # The pick happens in the substitution, where variables stay; it prints
+  # the path chosen and a line end, then the exit code: 1 when hopdir
+  # found nothing (its message wants a line end), anything else for
+  # nothing chosen.
+  "$1" set -- "$1" "$(
+    "$1" set +e
+    b=$1
+    "$b" shift
+    if \command -v fzf >/dev/null 2>&1; then
+      # A field range keeps fzf's answer byte for byte: without one it
+      # hands back names that are not UTF-8 changed.
+      \command hopdir --list --null -- "$@" |
+        \command fzf --read0 --select-1 --exit-0 --no-sort \
+          --delimiter='\t' --with-nth=1.. --prompt='ci> '
+    else
+      \command hopdir --list --null -- "$@" | _hopdir_menu
+    fi
+    "$b" echo ":$?"
+  )"
+  "$1" set -- "$1" "${2%:*}" "${2##*:}"
+  if "$1" [ "$3" -ne 0 ]; then
+    if "$1" [ "$3" -eq 1 ]; then
+      { "$1" echo >/dev/tty; } 2>/dev/null || "$1" echo >&2
+    fi
+    "$1" return 1
+  fi
+  "$1" set -- "$1" "${2%?}"
+  case $2 in
+    /*) "$1" cd -- "$2" || "$1" return 1 ;;
+    *) "$1" return 1 ;;
+  esac
+}
+
+# The menu ci shows without fzf: reads hopdir's NUL-ended paths, numbers
+# them on the terminal (control characters shown as ?), reads one number
+# there and prints that path with a line end. One path is taken without
+# asking. Exit code 1 when there is none, 130 when nothing is chosen.
+_hopdir_menu() {
+  LC_ALL=C \command awk '
+    BEGIN { RS = "\0"; tty = "/dev/tty"; n = 0 }
+    { path[++n] = $0 }
+    END {
+      if (n == 0) exit 1
+      if (n == 1) { printf "%s\n", path[1]; exit 0 }
+      w = length(n "")
+      for (i = 1; i <= n; i++) {
+        shown = path[i]
+        gsub(/[\001-\037\177]/, "?", shown)
+        printf "%" w "d  %s\n", i, shown > tty
+      }
+      printf "Number (Enter for none): " > tty
+      close(tty)
+      # A small sh reads the line: awk itself may wait for more input than
+      # one line before it hands a line over.
+      read = "IFS= read -r a </dev/tty && printf %s \"$a\""
+      if ((read | getline answer) <= 0) exit 130
+      if (answer !~ /^[0-9]+$/ || answer + 0 < 1 || answer + 0 > n) exit 130
+      printf "%s\n", path[answer + 0]
+    }'
 }

@@ -1,19 +1,23 @@
-# The c function in a real sh-family shell (bash, zsh, dash, ksh, mksh) on
-# folders with hostile names. Run as: SHELL cases.sh FUNCTION-FILE, with
-# hopdir on PATH and no controlling terminal, so that hopdir's messages and
-# the function's line end both reach standard error.
+# The c and ci functions in a real sh-family shell (bash, zsh, dash, ksh,
+# mksh) on folders with hostile names. Run as: SHELL cases.sh FUNCTION-FILE
+# SHELL TERM-PY, with hopdir on PATH and no controlling terminal, so that
+# hopdir's messages and the function's line end both reach standard error;
+# TERM-PY (tests/shell/term.py) gives ci its terminal, and is left out
+# when empty.
 # Names are meant literally, the stand-in cd is called through an alias,
 # and bash needs shopt to expand that alias:
 # shellcheck disable=SC2015,SC2016,SC2317,SC3044,SC3040,SC2139
 
 fnfile=$1
+shell=$2
+termpy=$3
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
 root=$tmp/tree
 mkdir "$root" "$tmp/stub" "$tmp/decoy" || exit 1
 root=$(cd "$root" && pwd -P) || exit 1
 fails=0
-rc=0 got='' name='' want='' text='' saved='' opts='' defs='' opt=''
+rc=0 got='' name='' want='' text='' saved='' opts='' defs='' first='' second='' none='' opt='' i=0
 
 fail() {
   printf 'FAIL: %s\n' "$1" >&2
@@ -103,17 +107,17 @@ opts="$-$(set -o)"
 # name) and one for every builtin the function calls. They are expanded
 # while the file is read, so they go again right after it, before this
 # script reads on. Each one that ran leaves a file behind.
-for name in c command builtin printf set return shift unalias hopdir read eval '['; do
+for name in c command builtin printf echo set return shift unalias hopdir read eval '['; do
   alias "$name=: >\"\$tmp/alias-$name\";" 2>/dev/null
 done
 alias c='cd ..'
 # shellcheck disable=SC1090
 . "$fnfile"
-for name in c command builtin printf set return shift unalias hopdir read eval '['; do
+for name in c command builtin printf echo set return shift unalias hopdir read eval '['; do
   \unalias "$name" 2>/dev/null
 done
 alias c >/dev/null 2>&1 && fail "the alias c is still there"
-for name in c command builtin printf set return shift unalias hopdir read eval '['; do
+for name in c command builtin printf echo set return shift unalias hopdir read eval '['; do
   [ -e "$tmp/alias-$name" ] && fail "the alias $name ran"
 done
 
@@ -130,7 +134,7 @@ unset -f cd
 # Functions the user defines afterwards, named after the builtins c calls,
 # where the shell lets a function have that name: c must not call them.
 # (A function named command, or builtin in zsh, cannot be got round.)
-for name in printf '[' set return shift read eval hopdir test builtin; do
+for name in printf echo '[' set return shift read eval hopdir test builtin; do
   [ "$name" = builtin ] && [ -n "${ZSH_VERSION-}" ] && continue
   ( eval "$name() { :; }" ) 2>/dev/null || continue
   defs="$defs $name() { : >\"\$tmp/function-$name\"; };"
@@ -139,9 +143,9 @@ with_hijacks() {
   eval "$defs"
   "$@" >"$tmp/out" 2>"$tmp/err"
   rc=$?
-  unset -f printf '[' set return shift read eval hopdir test builtin 2>/dev/null
+  unset -f printf echo '[' set return shift read eval hopdir test builtin 2>/dev/null
   here
-  for name in printf '[' set return shift read eval hopdir test builtin; do
+  for name in printf echo '[' set return shift read eval hopdir test builtin; do
     [ -e "$tmp/function-$name" ] && fail "$*: the function $name ran"
   done
 }
@@ -201,6 +205,76 @@ if [ -n "${ZSH_VERSION-}" ]; then
   done
   CDPATH=$saved
   export CDPATH
+fi
+
+# ci on a terminal, typed at as a user would: with fzf and with the
+# numbered menu (fzf kept off PATH). Each hostile name is the second of two
+# choices, so a pick that fell back to the first would show.
+mkdir "$tmp/nofzf" || exit 1
+ln -s "$(command -v hopdir)" "$(command -v awk)" "$tmp/nofzf/" || exit 1
+# pick MODE STEPS DIR FRAGMENT...: ci FRAGMENT... in DIR on a terminal that
+# term.py types STEPS into; its exit code in rc, where it went in got.
+pick() {
+  opt=$1 want=$2 got=$3
+  shift 3
+  python3 "$termpy" "$want" "$shell" -c '
+    . "$1"
+    cd "$2" || exit 1
+    t=$3
+    [ "$4" = fzf ] || PATH=$3/nofzf
+    shift 4
+    ci "$@"
+    echo "$?" >"$t/rc"
+    { pwd -P; echo x; } >"$t/at"' \
+    sh "$fnfile" "$got" "$tmp" "$opt" "$@" >"$tmp/pick.log" 2>&1 ||
+    { fail "ci $* ($opt): no answer"; tr -d '\033' <"$tmp/pick.log" | tail -c 600 >&2; }
+  rc=$(cat "$tmp/rc")
+  slurp "$tmp/at"
+  got=${text%"$nl"x"$nl"}
+}
+if [ -n "$termpy" ]; then
+  for opt in fzf menu; do
+    case $opt in
+      fzf) first='expect ci>
+expect 2/2
+send \r' second='expect ci>
+expect 2/2
+send \x1b[A\r' none='expect ci>
+expect 2/2
+send \x1b' ;;
+      *) first='expect Number
+send 1\r' second='expect Number
+send 2\r' none='expect Number
+send \x1b\r' ;;
+    esac
+    i=0
+    for name; do
+      i=$((i + 1))
+      mkdir -p "$tmp/pick/$i/z first" "$tmp/pick/$i/_z$name" || exit 1
+      pick "$opt" "$second" "$tmp/pick/$i" .z
+      [ "$rc" -eq 0 ] && [ "$got" = "$tmp/pick/$i/_z$name" ] ||
+        fail "ci picking [_z$name] ($opt): exit code $rc, in [$got]"
+    done
+    pick "$opt" "$first" "$tmp/pick/1" .z
+    [ "$rc" -eq 0 ] && [ "$got" = "$tmp/pick/1/z first" ] ||
+      fail "ci picking the first ($opt): exit code $rc, in [$got]"
+    # Nothing chosen: Esc, an empty line, a number out of range.
+    for want in "$none" 'expect Number
+send \r' 'expect Number
+send 3\r' 'expect Number
+send x\r'; do
+      [ "$opt" = fzf ] && [ "$want" != "$none" ] && continue
+      pick "$opt" "$want" "$tmp/pick/2" .z
+      [ "$rc" -eq 1 ] && [ "$got" = "$tmp/pick/2" ] ||
+        fail "ci choosing nothing ($opt, $want): exit code $rc, in [$got]"
+    done
+    # One path is taken without asking; none is a failure.
+    pick "$opt" '' "$tmp/pick/2" '._z`'
+    [ "$rc" -eq 0 ] && [ "$got" = "$tmp/pick/2/_z\`touch canary\`" ] ||
+      fail "ci with one choice ($opt): exit code $rc, in [$got]"
+    pick "$opt" '' "$tmp/pick/2" .zzz
+    [ "$rc" -eq 1 ] && [ "$got" = "$tmp/pick/2" ] || fail "ci zzz ($opt): exit code $rc, in [$got]"
+  done
 fi
 
 [ -n "$(find "$tmp" -name 'canary*')" ] && fail "a name ran as a command"

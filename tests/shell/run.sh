@@ -28,7 +28,14 @@ fi
 
 # No controlling terminal: hopdir's messages, and the line end after them,
 # go to standard error, where the cases can see them.
-setsid -w "$shell" "$cases" "$fn" </dev/null || exit 1
+# ci's cases need a terminal, which python3 drives.
+termpy=''
+if command -v python3 >/dev/null 2>&1; then
+  termpy=$src/tests/shell/term.py
+else
+  echo "no python3 here: ci's terminal cases are left out"
+fi
+setsid -w "$shell" "$cases" "$fn" "$shell" "$termpy" </dev/null || exit 1
 
 # On a terminal both go to the terminal, not to standard error.
 empty=$(mktemp -d) || exit 1
