@@ -59,6 +59,49 @@ function c --description 'Change directory by name fragments'
     __hopdir_cd $dir
 end
 
+function ci --description 'Pick a folder among the matches of name fragments'
+    set -l dir
+    set -l code 0
+    if command -q fzf
+        # A field range keeps fzf's answer byte for byte: without one it
+        # hands back names that are not UTF-8 changed.
+        command hopdir --list --null -- $argv |
+            command fzf --read0 --print0 --select-1 --exit-0 --no-sort \
+                --delimiter=\t --with-nth=1.. --prompt='ci> ' | read -z dir
+        set code $pipestatus[2]
+    else
+        set -l paths (command hopdir --list --null -- $argv | string split0)
+        set -l n (builtin count $paths)
+        if test $n -eq 0
+            set code 1
+        else if test $n -eq 1
+            set dir $paths[1]
+        else
+            # Numbered on the terminal, control characters shown as ?.
+            set -l width (string length -- $n)
+            set -l i 0
+            for path in $paths
+                set i (math $i + 1)
+                builtin printf "%$width""d  %s\n" $i (string replace -ra '[\x00-\x1f\x7f]' '?' -- $path)
+            end >/dev/tty
+            set -l answer
+            read -l -P 'Number (Enter for none): ' answer </dev/tty
+            if string match -qr '^[0-9]+$' -- "$answer"; and test "$answer" -ge 1 -a "$answer" -le $n
+                set dir $paths[$answer]
+            else
+                set code 130
+            end
+        end
+    end
+    if test $code -ne 0
+        # 1: hopdir found nothing, and its message wants a line end.
+        test $code -eq 1; and __hopdir_line_end
+        return 1
+    end
+    string match -q '/*' -- "$dir"; or return 1
+    __hopdir_cd $dir
+end
+
 function __hopdir_line_end
     # fish itself reports a redirection that fails, whatever the block's
     # standard error; a small sh keeps that quiet.

@@ -1,15 +1,21 @@
-# The c function in fish on folders with hostile names. Run as:
-# fish cases.fish FUNCTION-FILE, with hopdir on PATH and no controlling
-# terminal, so that hopdir's messages and the function's line end both
-# reach standard error.
+# The c and ci functions in fish on folders with hostile names. Run as:
+# fish cases.fish FUNCTION-FILE fish TERM-PY, with hopdir on PATH and no
+# controlling terminal, so that hopdir's messages and the function's line
+# end both reach standard error; TERM-PY (tests/shell/term.py) gives ci its
+# terminal, and is left out when empty.
 
 set -g fnfile $argv[1]
+set -g termpy $argv[3]
 set -g tmp (mktemp -d); or exit 1
 set -g root $tmp/tree
 mkdir $root $tmp/stub $tmp/decoy; or exit 1
 set root (cd $root; and pwd -P)
 set -g fails 0
 set -g rc 0
+set -g got ''
+set -g first ''
+set -g second ''
+set -g nothing ''
 
 function fail
     printf 'FAIL: %s\n' $argv[1] >&2
@@ -120,6 +126,70 @@ mkdir -p $tmp/decoy/'lvl one'/tab\tx
 reach 'lvl one'/tab\tx 'lvl one'/tab\tx
 touch $root/'lvl one'/file
 refuse 1 'lvl one/file'
+
+# ci on a terminal, typed at as a user would: with fzf and with the
+# numbered menu (fzf kept off PATH). Each hostile name is the second of two
+# choices, so a pick that fell back to the first would show.
+mkdir $tmp/nofzf
+ln -s (command -s hopdir) (command -s sh) $tmp/nofzf/
+# pick MODE STEPS DIR FRAGMENT...: ci FRAGMENT... in DIR on a terminal that
+# term.py types STEPS into; its exit code in rc, where it went in got.
+function pick
+    set -l mode $argv[1]
+    python3 $termpy $argv[2] fish -c '
+        source $argv[1]
+        cd $argv[2]; or exit 1
+        set -l t $argv[3]
+        test $argv[4] = fzf; or set PATH $t/nofzf
+        ci $argv[5..]
+        echo $status >$t/rc
+        pwd -P >$t/at' $fnfile $argv[3] $tmp $mode $argv[4..] >$tmp/pick.log 2>&1
+    or begin
+        fail "ci $argv[4..] ($mode): no answer"
+        tr -d '\033' <$tmp/pick.log | tail -c 600 >&2
+    end
+    set -g rc (cat $tmp/rc)
+    # With pwd's line end.
+    set -g got (string collect -N <$tmp/at)
+end
+if test -n "$termpy"
+    for mode in fzf menu
+        if test $mode = fzf
+            set -g first 'expect ci>'\n'expect 2/2'\n'send \r'
+            set -g second 'expect ci>'\n'expect 2/2'\n'send \x1b[A\r'
+            set -g nothing 'expect ci>'\n'expect 2/2'\n'send \x1b'
+        else
+            set -g first 'expect Number'\n'send 1\r'
+            set -g second 'expect Number'\n'send 2\r'
+            set -g nothing 'expect Number'\n'send \r' 'expect Number'\n'send 3\r' \
+                'expect Number'\n'send x\r'
+        end
+        set -l i 0
+        for name in $names
+            set i (math $i + 1)
+            mkdir -p $tmp/pick/$i/'z first' $tmp/pick/$i/_z$name
+            pick $mode $second $tmp/pick/$i .z
+            test "$rc" = 0; and test "$got" = $tmp/pick/$i/_z$name\n
+            or fail "ci picking [_z$name] ($mode): exit code $rc, in [$got]"
+        end
+        pick $mode $first $tmp/pick/1 .z
+        test "$rc" = 0; and test "$got" = $tmp/pick/1/'z first'\n
+        or fail "ci picking the first ($mode): exit code $rc, in [$got]"
+        # Nothing chosen: Esc, an empty line, a number out of range.
+        for steps in $nothing
+            pick $mode $steps $tmp/pick/2 .z
+            test "$rc" = 1; and test "$got" = $tmp/pick/2\n
+            or fail "ci choosing nothing ($mode, $steps): exit code $rc, in [$got]"
+        end
+        # One path is taken without asking; none is a failure.
+        pick $mode '' $tmp/pick/2 '._z('
+        test "$rc" = 0; and test "$got" = $tmp/pick/2/'_z(touch canary)'\n
+        or fail "ci with one choice ($mode): exit code $rc, in [$got]"
+        pick $mode '' $tmp/pick/2 .zzz
+        test "$rc" = 1; and test "$got" = $tmp/pick/2\n
+        or fail "ci zzz ($mode): exit code $rc, in [$got]"
+    end
+end
 
 test -n "$(find $tmp -name 'canary*')"; and fail "a name ran as a command"
 test "$CDPATH" = $tmp/decoy; or fail "CDPATH changed to [$CDPATH]"
