@@ -168,3 +168,161 @@ _hopdir_menu() {
       printf "%s\n", path[answer + 0]
     }'
 }
+
+# Completion for c in bash 4.4 and later. "c FRAGMENTS <Tab>" offers the
+# paths hopdir --list gives for them, first the one c would go to: in fzf
+# when it is installed, else in bash's own list. A completion replaces only
+# the word under the cursor, so to make the line "c PATH" the function asks
+# the terminal for its status (ESC [5n); the answer (ESC [0n) arrives as
+# typed keys, bound for that moment to a macro that sets the line (and, for
+# a list, presses Tab again on "c ", where the list waits). The code keeps
+# to what dash, ksh and mksh can parse: they read it too. (What shellcheck
+# would say of bash code in an sh file does not apply.)
+# shellcheck disable=SC1003,SC3010,SC3024,SC3043,SC3044,SC3054,SC3057
+case ${BASH_VERSION-} in
+  [5-9]* | 4.[4-9]*)
+    _hopdir_complete() {
+      \builtin local cur="${COMP_WORDS[COMP_CWORD]}" path q i=1 REPLY
+      \builtin local -a frags paths
+      \builtin unset COMPREPLY
+      # The list a pick left for "c " on this command line, narrowed by what
+      # is typed.
+      [[ ${_hopdir_list_at-} == "${HISTCMD-}" ]] || \builtin unset _hopdir_list
+      if [[ $COMP_CWORD -eq 1 && ${#_hopdir_list[@]} -gt 0 ]]; then
+        for q in "${_hopdir_list[@]}"; do
+          [[ $q == "$cur"* ]] && COMPREPLY[${#COMPREPLY[@]}]=$q
+        done
+        [[ ${#COMPREPLY[@]} -gt 0 ]] && \builtin return 0
+        \builtin unset _hopdir_list
+      fi
+      _hopdir_unquote "$cur" || \builtin return 0
+      cur=$REPLY
+      case $cur in
+        */*)
+          # A path being typed as c's only argument: folders.
+          if [[ $COMP_CWORD -eq 1 ]]; then
+            \builtin compopt -o filenames 2>/dev/null
+            while IFS= \builtin read -r path; do
+              [[ -n $path ]] && COMPREPLY[${#COMPREPLY[@]}]=$path
+            done <<EOF
+$(\builtin compgen -d -- "$cur")
+EOF
+          fi
+          \builtin return 0
+          ;;
+      esac
+      while [[ $i -lt $COMP_CWORD ]]; do
+        _hopdir_unquote "${COMP_WORDS[i]}" || \builtin return 0
+        frags[${#frags[@]}]=$REPLY
+        i=$((i + 1))
+      done
+      [[ -n $cur ]] && frags[${#frags[@]}]=$cur
+      # Nothing for options, nor for fragments that c would refuse.
+      [[ ${#frags[@]} -gt 0 && ${frags[0]} != -?* ]] || \builtin return 0
+      for q in "${frags[@]}"; do
+        [[ $q == */* ]] && \builtin return 0
+      done
+      \builtin eval '\builtin mapfile -d "" -t paths < <(\command hopdir --list --null -- "${frags[@]}")'
+      if [[ ${#paths[@]} -eq 0 ]]; then
+        # hopdir said so on the terminal: give the line back below it.
+        { \builtin printf '\n' >/dev/tty; } 2>/dev/null
+        _hopdir_retype redraw-current-line
+        \builtin return 0
+      fi
+      if [[ ${#paths[@]} -gt 1 ]] && \command -v fzf >/dev/null 2>&1; then
+        # A field range keeps fzf's answer byte for byte.
+        path=$(
+          \builtin printf '%s\0' "${paths[@]}" |
+            \command fzf --read0 --no-sort --delimiter='\t' --with-nth=1.. --prompt='c> '
+          \builtin printf x
+        )
+        path=${path%x}
+        [[ -n $path ]] || \builtin return 0
+        \builtin unset paths
+        paths[0]=${path%?}
+      fi
+      if [[ ${#paths[@]} -eq 1 ]]; then
+        \builtin printf -v q '%q' "${paths[0]}"
+        if [[ $COMP_CWORD -eq 1 ]]; then
+          COMPREPLY[0]=$q
+        else
+          _hopdir_line="c $q"
+          _hopdir_retype '"\e[9~"'
+        fi
+        \builtin return 0
+      fi
+      \builtin unset _hopdir_list
+      _hopdir_list_at=${HISTCMD-}
+      for path in "${paths[@]}"; do
+        \builtin printf -v q '%q' "$path"
+        _hopdir_list[${#_hopdir_list[@]}]=$q
+        [[ $COMP_CWORD -eq 1 ]] && COMPREPLY[${#COMPREPLY[@]}]=$q
+      done
+      if [[ $COMP_CWORD -ne 1 ]]; then
+        _hopdir_line='c '
+        _hopdir_retype '"\e[9~\t"'
+      fi
+    }
+    # Binds the terminal's status answer to $1 and asks for it.
+    _hopdir_retype() {
+      \builtin bind -x '"\e[9~": _hopdir_set_line' 2>/dev/null &&
+        \builtin bind '"\e[0n": '"$1" 2>/dev/null &&
+        { \builtin printf '\e[5n' >/dev/tty; } 2>/dev/null
+    }
+    _hopdir_set_line() {
+      READLINE_LINE=$_hopdir_line
+      READLINE_POINT=${#READLINE_LINE}
+      \builtin unset _hopdir_line
+    }
+    # Sets REPLY to word $1 without its quotes, as the shell would read it;
+    # fails on a word that would expand ($var, $(...), `...`).
+    _hopdir_unquote() {
+      \builtin local w="$1" c q=''
+      REPLY=''
+      while [[ -n $w ]]; do
+        c=${w:0:1}
+        w=${w:1}
+        case $q$c in
+          "''" | '""') q='' ;;
+          "'"?) REPLY+=$c ;;
+          '"\')
+            [[ $w == [\"\\\$\`]* ]] && {
+              c=${w:0:1}
+              w=${w:1}
+            }
+            REPLY+=$c
+            ;;
+          '"$' | '"`' | '`') \builtin return 1 ;;
+          '"'?) REPLY+=$c ;;
+          "'" | '"') q=$c ;;
+          '\')
+            REPLY+=${w:0:1}
+            w=${w:1}
+            ;;
+          '$')
+            [[ $w == "'"* ]] || \builtin return 1
+            # $'...': up to the first quote that no backslash escapes.
+            c=${w#"'"}
+            while [[ -n $c && ${c:0:1} != "'" ]]; do
+              if [[ ${c:0:1} == '\' ]]; then
+                q+=${c:0:2}
+                c=${c:2}
+              else
+                q+=${c:0:1}
+                c=${c:1}
+              fi
+            done
+            [[ -n $c ]] || \builtin return 1
+            w=${w:$((${#q} + 2))}
+            \builtin eval "c=\$'$q'"
+            REPLY+=$c
+            q=''
+            ;;
+          *) REPLY+=$c ;;
+        esac
+      done
+      [[ -z $q ]]
+    }
+    \builtin complete -o nosort -F _hopdir_complete c
+    ;;
+esac

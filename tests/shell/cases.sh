@@ -6,7 +6,7 @@
 # when empty.
 # Names are meant literally, the stand-in cd is called through an alias,
 # and bash needs shopt to expand that alias:
-# shellcheck disable=SC2015,SC2016,SC2317,SC3044,SC3040,SC2139
+# shellcheck disable=SC2015,SC2016,SC2317,SC3044,SC3040,SC2139,SC2123,SC3054
 
 fnfile=$1
 shell=$2
@@ -17,7 +17,7 @@ root=$tmp/tree
 mkdir "$root" "$tmp/stub" "$tmp/decoy" || exit 1
 root=$(cd "$root" && pwd -P) || exit 1
 fails=0
-rc=0 got='' name='' want='' text='' saved='' opts='' defs='' first='' second='' none='' opt='' i=0
+rc=0 got='' name='' want='' text='' saved='' opts='' defs='' first='' second='' none='' opt='' i=0 word=''
 
 fail() {
   printf 'FAIL: %s\n' "$1" >&2
@@ -91,13 +91,15 @@ cd() { : >"$tmp/hijacked-function"; }
 alias cd=': >"$tmp/hijacked-alias";'
 [ -z "${BASH_VERSION-}" ] || shopt -s expand_aliases
 
-# Names only; mksh's KSH_MATCH, like $_, follows every pattern match.
+# Names only; mksh's KSH_MATCH, like $_, follows every pattern match, and
+# bash sets COLUMNS, LINES and HISTCMD when it likes.
 # bash in POSIX mode lists no function bodies, whose lines could look like
 # assignments.
 vars() {
   ([ -z "${BASH_VERSION-}" ] || set -o posix; set) |
     LC_ALL=C sed -n 's/^\([A-Za-z_][A-Za-z0-9_]*\)=.*/\1/p' | LC_ALL=C sort -u |
-    grep -v -x -e OLDPWD -e PWD -e _ -e LINENO -e RANDOM -e SECONDS -e KSH_MATCH
+    grep -v -x -e OLDPWD -e PWD -e _ -e LINENO -e RANDOM -e SECONDS -e KSH_MATCH \
+      -e COLUMNS -e LINES -e HISTCMD
 }
 vars >"$tmp/vars-before"
 opts="$-$(set -o)"
@@ -207,11 +209,15 @@ if [ -n "${ZSH_VERSION-}" ]; then
   export CDPATH
 fi
 
-# ci on a terminal, typed at as a user would: with fzf and with the
-# numbered menu (fzf kept off PATH). Each hostile name is the second of two
-# choices, so a pick that fell back to the first would show.
+# Each hostile name is the second of two choices for ci and the completion,
+# so a pick that fell back to the first would show.
 mkdir "$tmp/nofzf" || exit 1
 ln -s "$(command -v hopdir)" "$(command -v awk)" "$tmp/nofzf/" || exit 1
+i=0
+for name; do
+  i=$((i + 1))
+  mkdir -p "$tmp/pick/$i/z first" "$tmp/pick/$i/_z$name" || exit 1
+done
 # pick MODE STEPS DIR FRAGMENT...: ci FRAGMENT... in DIR on a terminal that
 # term.py types STEPS into; its exit code in rc, where it went in got.
 pick() {
@@ -232,6 +238,8 @@ pick() {
   slurp "$tmp/at"
   got=${text%"$nl"x"$nl"}
 }
+# ci on a terminal, typed at as a user would: with fzf and with the
+# numbered menu (fzf kept off PATH).
 if [ -n "$termpy" ]; then
   for opt in fzf menu; do
     case $opt in
@@ -250,7 +258,6 @@ send \x1b\r' ;;
     i=0
     for name; do
       i=$((i + 1))
-      mkdir -p "$tmp/pick/$i/z first" "$tmp/pick/$i/_z$name" || exit 1
       pick "$opt" "$second" "$tmp/pick/$i" .z
       [ "$rc" -eq 0 ] && [ "$got" = "$tmp/pick/$i/_z$name" ] ||
         fail "ci picking [_z$name] ($opt): exit code $rc, in [$got]"
@@ -275,6 +282,108 @@ send x\r'; do
     pick "$opt" '' "$tmp/pick/2" .zzz
     [ "$rc" -eq 1 ] && [ "$got" = "$tmp/pick/2" ] || fail "ci zzz ($opt): exit code $rc, in [$got]"
   done
+fi
+
+# bash's completion, called as bash calls it. Where it sets the line
+# (fzf's pick, or the only path) or leaves a list, the line is run as the
+# shell would read it: every hostile name must come through the quoting.
+# A stand-in fzf picks the second path.
+if [ -n "${BASH_VERSION-}" ]; then
+  mkdir "$tmp/fakefzf" || exit 1
+  ln -s "$(command -v hopdir)" "$(command -v awk)" "$tmp/fakefzf/" || exit 1
+  printf '#!/bin/sh\nexec awk '\''BEGIN { RS = "\\0" } NR == 2 { print }'\''\n' >"$tmp/fakefzf/fzf"
+  chmod +x "$tmp/fakefzf/fzf"
+  # complete_c DIR WORD...: the completion for "c WORD..." in DIR, the last
+  # word the one under the cursor.
+  complete_c() {
+    cd "$1" || exit 1
+    shift
+    unset COMP_WORDS COMPREPLY _hopdir_line
+    COMP_WORDS[0]=c
+    COMP_CWORD=0
+    for word; do
+      COMP_CWORD=$((COMP_CWORD + 1))
+      COMP_WORDS[COMP_CWORD]=$word
+    done
+    _hopdir_complete c "$word" "${COMP_WORDS[COMP_CWORD - 1]}" 2>"$tmp/err"
+  }
+  # Runs line $2 in $1 and checks that it went to $3.
+  run_line() {
+    cd "$1" || exit 1
+    eval "$2"
+    rc=$?
+    here
+    [ "$rc" -eq 0 ] && [ "$got" = "$3" ] || fail "completion: [$2] went to [$got], not [$3]"
+  }
+  saved=$PATH
+  for opt in menu fzf; do
+    i=0
+    for name; do
+      i=$((i + 1))
+      PATH=$tmp/nofzf
+      [ "$opt" = menu ] || PATH=$tmp/fakefzf
+      # c's only argument: the list (or fzf's pick) replaces it.
+      complete_c "$tmp/pick/$i" .z
+      PATH=$saved
+      if [ "$opt" = menu ]; then
+        [ "${#COMPREPLY[@]}" -eq 2 ] || fail "completion of c .z: ${#COMPREPLY[@]} paths"
+        run_line "$tmp/pick/$i" "c ${COMPREPLY[0]-}" "$tmp/pick/$i/z first"
+        run_line "$tmp/pick/$i" "c ${COMPREPLY[1]-}" "$tmp/pick/$i/_z$name"
+      else
+        [ "${#COMPREPLY[@]}" -eq 1 ] || fail "completion of c .z with fzf: ${#COMPREPLY[@]} paths"
+        run_line "$tmp/pick/$i" "c ${COMPREPLY[0]-}" "$tmp/pick/$i/_z$name"
+      fi
+      # After a fragment: the line becomes c and fzf's pick, or c and the
+      # list for the next Tab.
+      PATH=$tmp/nofzf
+      [ "$opt" = menu ] || PATH=$tmp/fakefzf
+      complete_c "$tmp/pick/$i" .z ''
+      PATH=$saved
+      [ -z "${COMPREPLY[*]-}" ] || fail "completion of c .z '': replaced the word"
+      if [ "$opt" = menu ]; then
+        [ "${_hopdir_line-}" = 'c ' ] || fail "completion of c .z '': line [${_hopdir_line-}]"
+        complete_c "$tmp/pick/$i" ''
+        run_line "$tmp/pick/$i" "c ${COMPREPLY[1]-}" "$tmp/pick/$i/_z$name"
+        complete_c "$tmp/pick/$i" "${COMPREPLY[1]%?}"
+        [ "${#COMPREPLY[@]}" -eq 1 ] || fail "completion of the list narrowed: ${#COMPREPLY[@]} paths"
+        unset _hopdir_list
+      else
+        run_line "$tmp/pick/$i" "${_hopdir_line-}" "$tmp/pick/$i/_z$name"
+      fi
+    done
+  done
+  # Fragments as they may be typed: quoted, escaped, or still being typed.
+  PATH=$tmp/nofzf
+  for opt in "'.lvl one'" '".lvl one"' '.lvl\ one' "\$'.lvl\\x20one'" "'.lvl'\\ \"one\""; do
+    complete_c "$root" "$opt" ''
+    run_line "$root" "${_hopdir_line-false}" "$root/lvl one"
+  done
+  complete_c "$root" .lvl 'tab'
+  run_line "$root" "${_hopdir_line-false}" "$root/lvl one/tab	x"
+  # A path being typed as the only argument: folders.
+  complete_c "$root" "$root/lvl"
+  case " ${COMPREPLY[*]-} " in
+    *" $root/lvl one "*) ;;
+    *) fail "completion of c $root/lvl: [${COMPREPLY[*]-}]" ;;
+  esac
+  # Never a line that c refuses, nor a word that would run.
+  refuse_completion() {
+    complete_c "$root" "$@"
+    [ -z "${COMPREPLY[*]-}" ] && [ -z "${_hopdir_line-}" ] ||
+      fail "completion of c $*: [${COMPREPLY[*]-}] [${_hopdir_line-}]"
+  }
+  refuse_completion --list .lvl ''
+  refuse_completion .lvl a/b
+  refuse_completion ab/cd .lvl ''
+  refuse_completion .zzz ''
+  refuse_completion '$(touch\ canary)' ''
+  refuse_completion '`touch\ canary`' ''
+  refuse_completion '"$(touch canary)"' ''
+  refuse_completion '.lvl$x' ''
+  PATH=$saved
+  unset COMP_WORDS COMP_CWORD COMPREPLY _hopdir_line _hopdir_list _hopdir_list_at
+  unset -f complete_c run_line refuse_completion
+  cd "$root" || exit 1
 fi
 
 [ -n "$(find "$tmp" -name 'canary*')" ] && fail "a name ran as a command"
