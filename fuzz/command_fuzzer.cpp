@@ -32,6 +32,7 @@ struct Expected {
   int exitCode;
   std::string out;
   std::string console;
+  std::vector<std::string> all = {};  // every path, for --list
 };
 
 // Up to n characters, most from a few letters that collide across letter case
@@ -217,7 +218,7 @@ Expected reference(std::vector<std::string> fragments, const std::string& cwd) {
   if (!fake.stdoutFailure.empty()) {
     return {1, "", "hopdir: write to standard output: No space left on device"};
   }
-  return {0, "cd " + found.front(), ""};
+  return {0, "cd " + found.front(), "", found};
 }
 
 // The banner's words are free; its line end and the usage line are not.
@@ -283,7 +284,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string> args(count < 0xE0 ? count % 5 : count - 0xE0 + 5);
   for (std::string& a : args) a = decodeFragment(in, dirs);
 
-  FakeRun got = fakeRun(args, cwd);
+  // Fragments may begin with "-"; "--" keeps them fragments.
+  std::vector<std::string> plain{"--"};
+  plain.insert(plain.end(), args.begin(), args.end());
+  FakeRun got = fakeRun(plain, cwd);
   std::string nativeCwd = cwd;
   std::replace(nativeCwd.begin(), nativeCwd.end(), '/', fake.separator);
 
@@ -295,7 +299,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   Expected want = reference(args, nativeCwd);
   if (want.exitCode < 0) return 0;  // too big for the plain reference
-  if (got.exitCode != want.exitCode || got.out != want.out || got.console != want.console) {
+  if (want.exitCode == 0) {
+    // Every path, in trial order.
+    std::vector<std::string> listed{"--list", "--"};
+    listed.insert(listed.end(), args.begin(), args.end());
+    FakeRun all = fakeRun(listed, cwd);
+    std::string lines;
+    for (const std::string& p : want.all) lines += p + "\n";
+    if (all.exitCode != 0 || all.out != lines) fail(args, cwd, {0, lines, ""}, all);
+  }
+  // Where a search failed is the walk's own account; the reference checks
+  // that it failed.
+  const std::string notFound = "Sorry, similar names not found.";
+  bool sameConsole =
+      want.console == notFound ? got.console.starts_with(notFound) : got.console == want.console;
+  if (got.exitCode != want.exitCode || got.out != want.out || !sameConsole) {
     fail(args, cwd, want, got);
   }
   return 0;
