@@ -125,7 +125,7 @@ class Win32Platform final : public Platform {
   }
 
   Status entryId(FolderHandle parent, std::string_view name, FolderId* id) override {
-    DWORD attributes;
+    DWORD attributes = 0;
     return probeFolder(below(slots_[parent].path, name), FILE_READ_ATTRIBUTES, id, &attributes);
   }
 
@@ -196,7 +196,7 @@ class Win32Platform final : public Platform {
         admission->viaLink = true;
         std::wstring path = below(slots_[parent].path, {entry.name, entry.nameLength});
         FolderId id;
-        DWORD attributes;
+        DWORD attributes = 0;
         Status status = probeFolder(path, FILE_READ_ATTRIBUTES, &id, &attributes);
         if (status != Status::Ok) return status;
         admission->candidate = attributesAdmitFolder(attributes);
@@ -211,7 +211,7 @@ class Win32Platform final : public Platform {
     if (root_.empty()) return noRoot();
     // The access that changing into a folder asks for.
     FolderId found;
-    DWORD attributes;
+    DWORD attributes = 0;
     Status status = probeFolder(fromRoot(path), FILE_TRAVERSE | SYNCHRONIZE | FILE_READ_ATTRIBUTES,
                                 &found, &attributes);
     if (status != Status::Ok) return status;
@@ -311,7 +311,7 @@ class Win32Platform final : public Platform {
   // Checks that `path` is a folder and gives it a slot.
   Status openFull(std::wstring path, FolderHandle* folder) {
     FolderId id;
-    DWORD attributes;
+    DWORD attributes = 0;
     Status status = probeFolder(path, FILE_READ_ATTRIBUTES, &id, &attributes);
     if (status != Status::Ok) return status;
     if (freeSlots_.empty()) {

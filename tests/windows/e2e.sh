@@ -60,10 +60,25 @@ for i in $(seq -w 1 12); do
   long_frags+=("L${i}_")
 done
 mkdir -p "$tree/abcdef/ghijklm" "$tree/MyDocs/Letters" "$tree/Grüße" "$tree/Some My Docs" \
-  "$tree/.hidden" "$tree/readonly" "$tree/target/inside" "$tree/td." "$tree/$long"
-ln -s target "$tree/linked"
+  "$tree/.hidden" "$tree/readonly" "$tree/target/inside" "$tree/td." "$tree/$long" \
+  "$tree/hidattr/inside" "$tree/sysattr/inside" "$tree/loops/zz"
 touch "$tree/afile"
+# Wine shows a folder without write bits as read-only (0x11), and a link to a
+# folder as a reparse point (0x410).
 chmod a-w "$tree/readonly"
+ln -s target "$tree/linked"
+ln -s afile "$tree/filelink"
+ln -s missing "$tree/dangling"
+ln -s hidattr "$tree/tohidattr"
+# Two links back to their own folder: a search through them that fails must
+# cost time linear in the fragments, not exponential.
+ln -s . "$tree/loops/a1"
+ln -s . "$tree/loops/a2"
+loop_frags=(loops)
+for _ in $(seq 24); do loop_frags+=(a); done
+# Hidden and system bits as Wine keeps them (an extended attribute).
+"$wine" cmd /c attrib +h 'T:\hidattr' </dev/null >/dev/null 2>&1
+"$wine" cmd /c attrib +s 'T:\sysattr' </dev/null >/dev/null 2>&1
 
 notfound="Sorry, similar names not found."
 # cwd | arguments (one per line) | standard output | exit code | console
@@ -82,10 +97,16 @@ abcdef|.gh|cd \\abcdef\\ghijklm|0|
 |GRÜ||1|Sorry, similar names not found.
 |my docs|cd \\Some My Docs|0|
 |tar\ninside|cd \\target\\inside|0|
-|link\ninside||1|Sorry, similar names not found.
+|link\ninside|cd \\linked\\inside|0|
 |hidden||1|Sorry, similar names not found.
-|readonly||1|Sorry, similar names not found.
+|hidattr||1|Sorry, similar names not found.
+|sysattr\ninside||1|Sorry, similar names not found.
+|tohid\ninside||1|Sorry, similar names not found.
+|readonly|cd \\readonly|0|
 |afile||1|Sorry, similar names not found.
+|filelink||1|Sorry, similar names not found.
+|dangling||1|Sorry, similar names not found.
+|loops\na1\nzz|cd \\loops\\a1\\zz|0|
 |*||1|Sorry, similar names not found.
 |ab\\gh||1|Use blank instead of backslash or slash!
 |ab/gh||1|Use blank instead of backslash or slash!
@@ -99,6 +120,10 @@ check "usage: console" "$usage" "$err"
 
 hop "" "${long_frags[@]}"
 check "long path" "cd \\${long//\//\\}" "$out"
+
+hop "" "${loop_frags[@]}" qq
+check "links back to their folder: exit code" 1 "$rc"
+check "links back to their folder: console" "$notfound" "$err"
 
 (cd "$tree" && exec "$wine" "$exe" ab gh </dev/null >/dev/full 2>"$tmp/err")
 check "full disk: exit code" 1 "$?"
