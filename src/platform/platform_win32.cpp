@@ -244,8 +244,11 @@ class Win32Platform final : public Platform {
 
   Status stdoutWrite(std::string_view text) override {
     Status status = writeAll(GetStdHandle(STD_OUTPUT_HANDLE), text);
-    if (status != Status::Ok && (savedError_ == ERROR_NO_DATA || savedError_ == ERROR_BROKEN_PIPE))
-      return Status::Nothing;  // the reader has gone away
+    // The reader has gone away; Wine says so with ERROR_PIPE_NOT_CONNECTED.
+    if (status != Status::Ok && (savedError_ == ERROR_NO_DATA || savedError_ == ERROR_BROKEN_PIPE ||
+                                 savedError_ == ERROR_PIPE_NOT_CONNECTED)) {
+      return Status::Nothing;
+    }
     return status == Status::Ok ? Status::Ok : Status::Failed;
   }
 

@@ -129,6 +129,15 @@ check "links back to their folder: console" "$notfound" "$err"
 check "full disk: exit code" 1 "$?"
 slurp err "$tmp/err"
 check "full disk: console" "hopdir: write to standard output: " "${err:0:34}"
+# A pipe whose reader is gone: both ends of a fifo opened, a write end, the
+# reading one closed.
+mkfifo "$tmp/fifo"
+exec 3<>"$tmp/fifo" 4>"$tmp/fifo" 3<&-
+(cd "$tree" && exec "$wine" "$exe" ab gh </dev/null >&4 2>"$tmp/err")
+check "closed pipe: exit code" 1 "$?"
+exec 4>&-
+slurp err "$tmp/err"
+check "closed pipe: console" "hopdir: write to standard output: " "${err:0:34}"
 
 # In a console (cmd on a terminal) the message goes to the console, and
 # neither redirected stream receives it.

@@ -327,4 +327,26 @@ TEST_F(Win32Tree, NamesAreUtf8) {
             Status::Ok);
 }
 
+TEST_F(Win32Tree, StdoutWriteSaysNothingWhenTheReaderWentAwayAndFailsOtherwise) {
+  HANDLE saved = GetStdHandle(STD_OUTPUT_HANDLE);
+  HANDLE readEnd, writeEnd;
+  ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, nullptr, 0));
+  SetStdHandle(STD_OUTPUT_HANDLE, writeEnd);
+  Status written = platform->stdoutWrite("cd \\a");
+  char got[8] = {};
+  DWORD n = 0;
+  ReadFile(readEnd, got, sizeof got, &n, nullptr);
+  CloseHandle(readEnd);
+  Status gone = platform->stdoutWrite("cd \\a");
+  CloseHandle(writeEnd);
+  SetStdHandle(STD_OUTPUT_HANDLE, INVALID_HANDLE_VALUE);
+  Status none = platform->stdoutWrite("cd \\a");
+  SetStdHandle(STD_OUTPUT_HANDLE, saved);
+
+  EXPECT_EQ(written, Status::Ok);
+  EXPECT_EQ(std::string(got, n), "cd \\a");
+  EXPECT_EQ(gone, Status::Nothing);
+  EXPECT_EQ(none, Status::Failed);
+}
+
 }  // namespace
