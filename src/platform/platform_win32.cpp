@@ -2,11 +2,14 @@
 // standard output included. Hidden and system entries are never listed, and
 // which folders are candidates is attributesAdmitFolder's to say.
 //
-// A folder handle is a slot that holds the folder's full path, not a system
-// handle: nothing stays open between calls, so no depth of search runs out
-// of handles, and the process's own working directory, which is bound to
-// MAX_PATH, is never used. Every path goes through the "\\?\" form, which
-// reaches each name as listed.
+// A folder handle is a slot that names the folder, not a system handle:
+// nothing stays open between calls, so no depth of search runs out of
+// handles, and the process's own working directory, which is bound to
+// MAX_PATH, is never used. A slot opened below another holds only the names
+// below it and keeps its parent's slot alive, so the open folders down a deep
+// path cost memory in the length of that path, not in its square; the full
+// path is put together for each call, which parses it whole anyway. Every
+// path goes through the "\\?\" form, which reaches each name as listed.
 #include <windows.h>
 
 #include <algorithm>
@@ -48,10 +51,10 @@ std::wstring modulePath() {
 }
 
 // `base` (a full path) with the components `relative` below it.
-std::wstring below(const std::wstring& base, std::string_view relative) {
-  std::wstring path = base;
+std::wstring below(std::wstring_view base, std::wstring_view relative) {
+  std::wstring path(base);
   if (path.back() != L'\\') path.push_back(L'\\');
-  path.append(wideFromUtf8(relative));
+  path.append(relative);
   return path;
 }
 
@@ -116,7 +119,14 @@ class Win32Platform final : public Platform {
   }
 
   Status openBelow(FolderHandle parent, std::string_view relative, FolderHandle* folder) override {
-    return openFull(below(slots_[parent].path, relative), folder);
+    std::wstring names = wideFromUtf8(relative);
+    Status status = openFull(below(pathOf(parent), names), folder);
+    if (status != Status::Ok) return status;
+    Slot& slot = slots_[*folder];
+    slot.names = std::move(names);
+    slot.parent = parent;
+    ++slots_[parent].refs;
+    return Status::Ok;
   }
 
   Status folderId(FolderHandle folder, FolderId* id) override {
@@ -126,19 +136,23 @@ class Win32Platform final : public Platform {
 
   Status entryId(FolderHandle parent, std::string_view name, FolderId* id) override {
     DWORD attributes = 0;
-    return probeFolder(below(slots_[parent].path, name), FILE_READ_ATTRIBUTES, id, &attributes);
+    return probeFolder(below(pathOf(parent), wideFromUtf8(name)), FILE_READ_ATTRIBUTES, id,
+                       &attributes);
   }
 
   void close(FolderHandle folder) override {
-    Slot& slot = slots_[folder];
-    slot.path.clear();
-    slot.path.shrink_to_fit();
-    freeSlots_.push_back(folder);
+    // Free it and every parent that only it kept.
+    while (folder != NO_FOLDER && --slots_[folder].refs == 0) {
+      FolderHandle parent = slots_[folder].parent;
+      slots_[folder] = Slot{};
+      freeSlots_.push_back(folder);
+      folder = parent;
+    }
   }
 
   Status listBegin(FolderHandle folder) override {
     listEnd();
-    std::wstring pattern = below(slots_[folder].path, "*");
+    std::wstring pattern = below(pathOf(folder), L"*");
     // The short names are never used; leaving them out saves the file system work.
     listing_ = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found_, FindExSearchNameMatch,
                                 nullptr, FIND_FIRST_EX_LARGE_FETCH);
@@ -194,7 +208,8 @@ class Win32Platform final : public Platform {
       case EntryKind::Link: {
         // Judged by what it leads to, as the system follows it.
         admission->viaLink = true;
-        std::wstring path = below(slots_[parent].path, {entry.name, entry.nameLength});
+        std::wstring path =
+            below(pathOf(parent), wideFromUtf8(std::string_view(entry.name, entry.nameLength)));
         FolderId id;
         DWORD attributes = 0;
         Status status = probeFolder(path, FILE_READ_ATTRIBUTES, &id, &attributes);
@@ -271,9 +286,24 @@ class Win32Platform final : public Platform {
 
  private:
   struct Slot {
-    std::wstring path;  // full, in "\\?\" form
+    // The names below the parent, or with no parent the full path in "\\?\" form.
+    std::wstring names;
+    FolderHandle parent = NO_FOLDER;
     FolderId id;
+    std::uint32_t refs = 0;  // the handle while open, and each slot below
   };
+
+  // The full path of the folder in slot `folder`, valid until the next call.
+  const std::wstring& pathOf(FolderHandle folder) {
+    chain_.clear();
+    for (; folder != NO_FOLDER; folder = slots_[folder].parent) chain_.push_back(folder);
+    path_.clear();
+    for (auto it = chain_.rbegin(); it != chain_.rend(); ++it) {
+      if (!path_.empty() && path_.back() != L'\\') path_.push_back(L'\\');
+      path_.append(slots_[*it].names);
+    }
+    return path_;
+  }
 
   Status failWith(DWORD error) {
     savedError_ = error;
@@ -289,7 +319,7 @@ class Win32Platform final : public Platform {
   // The path string `path` ("" or "\a\b") as a full path.
   std::wstring fromRoot(std::string_view path) const {
     if (!path.empty() && path.front() == '\\') path.remove_prefix(1);
-    return path.empty() ? directoryPath(root_, L"") : below(root_, path);
+    return path.empty() ? directoryPath(root_, L"") : below(root_, wideFromUtf8(path));
   }
 
   // Opens `path` with `access`, links followed, and reads what it leads to:
@@ -323,7 +353,7 @@ class Win32Platform final : public Platform {
     }
     *folder = freeSlots_.back();
     freeSlots_.pop_back();
-    slots_[*folder] = Slot{std::move(path), id};
+    slots_[*folder] = Slot{std::move(path), NO_FOLDER, id, 1};
     return Status::Ok;
   }
 
@@ -352,6 +382,8 @@ class Win32Platform final : public Platform {
 
   std::vector<Slot> slots_;
   std::vector<FolderHandle> freeSlots_;
+  std::vector<FolderHandle> chain_;  // pathOf's
+  std::wstring path_;
 
   HANDLE listing_ = INVALID_HANDLE_VALUE;
   WIN32_FIND_DATAW found_;

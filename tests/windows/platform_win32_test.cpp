@@ -282,6 +282,35 @@ TEST_F(Win32Tree, HoldsAnyNumberOfFoldersAndReusesClosedSlots) {
   for (FolderHandle folder : held) platform->close(folder);
 }
 
+TEST_F(Win32Tree, AFolderOpenedBelowOutlivesItsClosedParents) {
+  // The search closes folders above the ones it still needs when it runs short.
+  FolderHandle tree = open(base);
+  FolderHandle plain = NO_FOLDER;
+  ASSERT_EQ(platform->openBelow(tree, "plain", &plain), Status::Ok);
+  FolderHandle inner = NO_FOLDER;
+  ASSERT_EQ(platform->openBelow(plain, "inner", &inner), Status::Ok);
+  platform->close(tree);
+  platform->close(plain);
+  // What is opened now must not take over what inner still names.
+  FolderHandle other = open(base + "\\empty");
+  FolderHandle other2 = open(base + "\\utf8");
+
+  FolderId id;
+  ASSERT_EQ(platform->folderId(inner, &id), Status::Ok);
+  EXPECT_EQ(id, idOf(base + "\\plain\\inner"));
+  EXPECT_TRUE(list(inner).empty());
+  ASSERT_TRUE(CreateDirectoryW((top + L"\\plain\\inner\\leaf").c_str(), nullptr));
+  FolderHandle leaf = NO_FOLDER;
+  EXPECT_EQ(platform->openBelow(inner, "leaf", &leaf), Status::Ok);
+  ASSERT_EQ(platform->entryId(inner, "leaf", &id), Status::Ok);
+  EXPECT_EQ(id, idOf(base + "\\plain\\inner\\leaf"));
+  platform->close(leaf);
+  platform->close(inner);
+  platform->close(other);
+  platform->close(other2);
+  RemoveDirectoryW((top + L"\\plain\\inner\\leaf").c_str());
+}
+
 TEST_F(Win32Tree, ReachableOnlyWhenThePathStillLeadsToTheSameFolder) {
   FolderId plain = idOf(base + "\\plain");
   EXPECT_EQ(platform->checkReachable(base + "\\plain", plain), Status::Ok);
