@@ -78,6 +78,11 @@ class Win32Platform final : public Platform {
   // What platformStart did before: set the error mode, read the current
   // directory, re-split the command line.
   void start(int* argc, char*** argv) {
+    if (!argPointers_.empty()) {  // once per process
+      *argc = static_cast<int>(argStorage_.size());
+      *argv = argPointers_.data();
+      return;
+    }
     // A drive without a disk is an empty listing, not a dialog box.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
 
