@@ -60,6 +60,7 @@ void fakeRename(const std::string& fromPath, const std::string& toPath) {
   };
   rekey(fake.dirs);
   rekey(fake.nodes);
+  fake.followRename(from, to);
   auto cut = [](const std::string& p) { return p.rfind(fake.separator); };
   auto& oldSiblings = fake.dirs[from.substr(0, cut(from))].entries;
   oldSiblings.erase(std::find(oldSiblings.begin(), oldSiblings.end(), from.substr(cut(from) + 1)));
@@ -80,6 +81,15 @@ FakeRun fakeRun(const std::vector<std::string>& args, const std::string& cwd) {
 
   int code = commandMain(fake, static_cast<int>(storage.size()), argv.data());
   return {code, fake.console, fake.out, fake.entered};
+}
+
+void FakePlatform::followRename(const std::string& from, const std::string& to) {
+  for (Open& o : open_) {
+    if (o.used && o.real.starts_with(from) &&
+        (o.real.size() == from.size() || o.real[from.size()] == separator)) {
+      o.real = to + o.real.substr(from.size());
+    }
+  }
 }
 
 Status FakePlatform::fail(Status s, const char* cause) {

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "cli/command.h"
 #include "platform/platform.h"
 
 enum class FakeKind { Dir, File, Link };
@@ -65,6 +66,10 @@ class FakePlatform final : public Platform {
   void consoleWrite(std::string_view text) override { console.append(text); }
   Status stdoutWrite(std::string_view text) override;
   std::string lastErrorText() const override { return lastError_; }
+
+  // Open folders stay the same folders when they are renamed, as open
+  // descriptors do.
+  void followRename(const std::string& from, const std::string& to);
 
  private:
   struct Open {
