@@ -87,6 +87,9 @@ while IFS='|' read -r dir args want_out want_rc want_err; do
   hop "$dir" "${argv[@]}"
   check "hopdir $args: output" "$(printf '%b' "$want_out")" "$out"
   check "hopdir $args: exit code" "$want_rc" "$rc"
+  # The not-found message goes on to say where it looked; the unit tests
+  # check those words, these only that it is the not-found message.
+  case $err in "$notfound Nothing in "*) [ "$want_err" = "$notfound" ] && err=$notfound ;; esac
   check "hopdir $args: console" "$want_err" "$err"
 done <<'EOF'
 |ab\ngh|cd \\abcdef\\ghijklm|0|
@@ -94,7 +97,7 @@ abcdef|ab\ngh|cd \\abcdef\\ghijklm|0|
 abcdef|.gh|cd \\abcdef\\ghijklm|0|
 |DOC\nLeT|cd \\MyDocs\\Letters|0|
 |grü|cd \\Gr\xc3\xbc\xc3\x9fe|0|
-|GRÜ||1|Sorry, similar names not found.
+|GRÜ||1|Sorry, similar names not found. Nothing in \ matches "GRÜ".
 |my docs|cd \\Some My Docs|0|
 |tar\ninside|cd \\target\\inside|0|
 |link\ninside|cd \\linked\\inside|0|
@@ -123,7 +126,7 @@ check "long path" "cd \\${long//\//\\}" "$out"
 
 hop "" "${loop_frags[@]}" qq
 check "links back to their folder: exit code" 1 "$rc"
-check "links back to their folder: console" "$notfound" "$err"
+check "links back to their folder: console" "$notfound Nothing in \\loops\\a1" "${err:0:52}"
 
 (cd "$tree" && exec "$wine" "$exe" ab gh </dev/null >/dev/full 2>"$tmp/err")
 check "full disk: exit code" 1 "$?"
