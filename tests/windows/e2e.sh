@@ -141,6 +141,20 @@ check "closed pipe: exit code" 1 "$?"
 exec 4>&-
 slurp err "$tmp/err"
 check "closed pipe: console" "hopdir: write to standard output: " "${err:0:34}"
+# Listing every match stops quietly when the reader has had enough.
+exec 3<>"$tmp/fifo" 4>"$tmp/fifo" 3<&-
+(cd "$tree" && exec "$wine" "$exe" --list ab gh </dev/null >&4 2>"$tmp/err")
+check "closed pipe, --list: exit code" 0 "$?"
+exec 4>&-
+slurp err "$tmp/err"
+check "closed pipe, --list: console" "" "$err"
+
+# Every folder with an "inside", in listing order (which the file system
+# picks): through the link too, never through the hidden or system folder.
+hop "" --list "" inside
+check "--list: every match, one a line" $'\\linked\\inside\n\\target\\inside' \
+  "$(printf '%s' "$out" | LC_ALL=C sort)"
+check "--list: each line ended" $'\n' "${out: -1}"
 
 # In a console (cmd on a terminal) the message goes to the console, and
 # neither redirected stream receives it.
