@@ -135,6 +135,14 @@ class Win32Platform final : public Platform {
   }
 
   Status folderId(FolderHandle folder, FolderId* id) override {
+    if (!slots_[folder].idKnown) {
+      FolderId found;
+      DWORD attributes = 0;
+      Status status = probeFolder(pathOf(folder), FILE_READ_ATTRIBUTES, &found, &attributes);
+      if (status != Status::Ok) return status;
+      slots_[folder].id = found;
+      slots_[folder].idKnown = true;
+    }
     *id = slots_[folder].id;
     return Status::Ok;
   }
@@ -295,6 +303,7 @@ class Win32Platform final : public Platform {
     std::wstring names;
     FolderHandle parent = NO_FOLDER;
     FolderId id;
+    bool idKnown = false;    // taken when first asked for, unless opening took it
     std::uint32_t refs = 0;  // the handle while open, and each slot below
   };
 
@@ -346,19 +355,28 @@ class Win32Platform final : public Platform {
     return Status::Ok;
   }
 
-  // Checks that `path` is a folder and gives it a slot.
+  // Checks that `path` is a folder and gives it a slot. One call answers
+  // unless the last name is a reparse point, which must be followed; the
+  // search asks for most folders' identity never.
   Status openFull(std::wstring path, FolderHandle* folder) {
     FolderId id;
-    DWORD attributes = 0;
-    Status status = probeFolder(path, FILE_READ_ATTRIBUTES, &id, &attributes);
-    if (status != Status::Ok) return status;
+    bool idKnown = false;
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return failWith(GetLastError());
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+      Status status = probeFolder(path, FILE_READ_ATTRIBUTES, &id, &attributes);
+      if (status != Status::Ok) return status;
+      idKnown = true;
+    } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      return failWith(ERROR_DIRECTORY);
+    }
     if (freeSlots_.empty()) {
       freeSlots_.push_back(static_cast<FolderHandle>(slots_.size()));
       slots_.emplace_back();
     }
     *folder = freeSlots_.back();
     freeSlots_.pop_back();
-    slots_[*folder] = Slot{std::move(path), NO_FOLDER, id, 1};
+    slots_[*folder] = Slot{std::move(path), NO_FOLDER, id, idKnown, 1};
     return Status::Ok;
   }
 
