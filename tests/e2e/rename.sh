@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# A folder renamed while the search is inside it: every listing is slowed
+# down by strace, and at a chosen moment a folder on the way is renamed and
+# the missing last level made in its new place. The path printed must lead to
+# the folder that was found; a path that never existed must not come out.
+source "$(dirname "$0")/lib.sh"
+
+command -v strace >/dev/null || skip "strace is not installed"
+slow=(strace -f -e inject=getdents64:delay_enter=1000000)
+strace -f -o /dev/null -e inject=getdents64:delay_enter=1 true 2>/dev/null ||
+  skip "strace cannot trace or inject here (no ptrace?)"
+
+cd "$work" || exit 1
+top=$(pwd -P)
+mkfifo trace
+
+# name | folder whose opening starts the rename (a, or q inside it)
+while IFS='|' read -r name when; do
+  rm -rf a z && mkdir -p a/q
+  setsid -w "${slow[@]}" -o trace "$bin" .a q r </dev/null >out 2>err &
+  pid=$! seen=""
+  # Each listing waits a second after the open, which leaves ample time.
+  while IFS= read -r line; do
+    if [ -z "$seen" ] && [[ $line =~ openat\([^\"]*\"([^\"]*/)?$when\",.*\)\ =\ [0-9]+$ ]]; then
+      mv a z && mkdir z/q/r && seen=yes
+    fi
+  done <trace
+  wait "$pid"
+  rc=$? got=$(cat out)
+  if [ -z "$seen" ]; then
+    echo "FAIL: $name: never saw $when opened (exit code $rc, out [$got])"
+    failures=$((failures + 1))
+  elif [ "$rc" = 0 ] && [ "$(stat -c %d:%i -- "${got#cd }" 2>&1)" != "$(stat -c %d:%i z/q/r)" ]; then
+    echo "FAIL: $name: printed [$got], which does not lead to $top/z/q/r"
+    failures=$((failures + 1))
+  elif [ "$rc" != 0 ]; then
+    verify "$name: not found" 1 "$rc" out "" err "$NOT_FOUND"
+  else
+    verify "$name: found where it now is" 0 "$rc" err ""
+  fi
+done <<EOF_CASES
+renamed between opening a and listing it|a
+renamed between opening q and listing it|q
+EOF_CASES
+
+finish
