@@ -90,5 +90,10 @@ class Search {
   std::string path_;
   SearchFailure failure_;
   SearchBlame blame_;
-  FailedTable* failed_ = nullptr;
+  FailedTable* failed_ = nullptr;  // made at the first failed subtree
+  char sep_ = '/';
+  bool done_ = false;
+  std::string lowered_;  // the name being matched, lowercased
+  std::vector<std::size_t> rankCounts_;
+  std::vector<Candidate> rankScratch_;
 };

@@ -64,7 +64,7 @@ TEST_F(Search, ExhaustionReportsNotFoundAndWritesNothing) {
   for (const Case& c : cases) {
     fakeReset();
     fakeTree(c.tree);
-    fakeAdd("/abfile", 0);
+    fakeAdd("/abfile", FakeKind::File);
     FakeRun run = fakeRun(c.args);
     EXPECT_EQ(run.exitCode, 1) << c.what;
     EXPECT_EQ(run.out, "") << c.what;
@@ -84,10 +84,15 @@ TEST_F(Search, TriesEveryCandidateOfTheFirstLevel) {
   EXPECT_EQ(missing.console, NOT_FOUND);
 }
 
-TEST_F(Search, ReadOnlyDirectoryIsNeverAWayDown) {
-  fakeAdd("/only", FILE_DIRECTORY | FILE_READONLY);
-  fakeAdd("/only/target");
-  EXPECT_EQ(fakeRun({"only", "target"}).console, NOT_FOUND);
+TEST_F(Search, LinksLeadWhereTheyPointUnderTheirOwnName) {
+  fakeTree({"/elsewhere/target"});
+  fakeAdd("/bin/tofile", FakeKind::Link, "/bin/file");
+  fakeAdd("/bin/file", FakeKind::File);
+  fakeAdd("/bin/todir", FakeKind::Link, "/elsewhere");
+  fakeAdd("/bin/dangling", FakeKind::Link, "/missing");
+  EXPECT_EQ(fakeRun({"bin", "to", "targ"}).out, "cd /bin/todir/target");
+  EXPECT_EQ(fakeRun({"bin", "tofi"}).console, NOT_FOUND);
+  EXPECT_EQ(fakeRun({"bin", "dang"}).console, NOT_FOUND);
 }
 
 // A folder that cannot be entered must not be listed in its stead: the names
@@ -132,7 +137,7 @@ TEST_F(Search, NoLimitOnDepthOrFragments) {
 
 TEST_F(Search, FailedWriteToStandardOutputIsAFailure) {
   fakeTree({"/ab"});
-  fake.stdoutFails = true;
+  fake.stdoutFailure = "No space left on device";
   FakeRun run = fakeRun({"ab"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.console, "hopdir: write to standard output: No space left on device");
