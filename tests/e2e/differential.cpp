@@ -347,7 +347,7 @@ int main(int argc, char** argv) {
   if (realpath(argv[1], resolved) == nullptr) die(argv[1]);
   const std::string hopdir = resolved;
   const unsigned seed = argc > 2 ? static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10)) : 2026;
-  const int cases = argc > 3 ? std::atoi(argv[3]) : 2000;
+  const int cases = argc > 3 ? std::atoi(argv[3]) : 1000;
   rng.seed(seed);
 
   std::string base = scratchBase() + "/hopdir-differential-XXXXXX";

@@ -10,6 +10,9 @@ slow=(strace -f -e inject=getdents64:delay_enter=1000000)
 strace -f -o /dev/null -e inject=getdents64:delay_enter=1 true 2>/dev/null ||
   skip "strace cannot trace or inject here (no ptrace?)"
 
+# LeakSanitizer cannot run under ptrace; a sanitizer build checks leaks elsewhere.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
+
 cd "$work" || exit 1
 top=$(pwd -P)
 mkfifo trace
