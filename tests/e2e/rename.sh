@@ -17,9 +17,11 @@ cd "$work" || exit 1
 top=$(pwd -P)
 mkfifo trace
 
-# name | folder whose opening starts the rename (a, or q inside it)
-while IFS='|' read -r name when; do
-  rm -rf a z && mkdir -p a/q
+# name | folder whose opening starts the rename (a, or q inside it) | a
+# folder that holds q/r from the start and ranks after a, if any
+while IFS='|' read -r name when also; do
+  rm -rf a z ba && mkdir -p a/q
+  [ -n "$also" ] && mkdir -p "$also/q/r"
   setsid -w "${slow[@]}" -o trace "$bin" .a q r </dev/null >out 2>err &
   pid=$! seen=""
   # Each listing waits a second after the open, which leaves ample time.
@@ -30,20 +32,24 @@ while IFS='|' read -r name when; do
   done <trace
   wait "$pid"
   rc=$? got=$(cat out)
+  # The folder found, wherever it is now, or the one that was there all along.
+  lands=$(stat -c %d:%i -- "${got#cd }" 2>&1)
   if [ -z "$seen" ]; then
     echo "FAIL: $name: never saw $when opened (exit code $rc, out [$got])"
     failures=$((failures + 1))
-  elif [ "$rc" = 0 ] && [ "$(stat -c %d:%i -- "${got#cd }" 2>&1)" != "$(stat -c %d:%i z/q/r)" ]; then
-    echo "FAIL: $name: printed [$got], which does not lead to $top/z/q/r"
+  elif [ "$rc" = 0 ] && [ "$lands" != "$(stat -c %d:%i z/q/r)" ] &&
+    { [ -z "$also" ] || [ "$lands" != "$(stat -c %d:%i "$also/q/r")" ]; }; then
+    echo "FAIL: $name: printed [$got], which leads to neither z/q/r${also:+ nor $also/q/r}"
     failures=$((failures + 1))
-  elif [ "$rc" != 0 ]; then
+  elif [ "$rc" != 0 ] && [ -z "$also" ]; then
     verify "$name: not found" 1 "$rc" out "" err "$NOT_FOUND"
   else
-    verify "$name: found where it now is" 0 "$rc" err ""
+    verify "$name: found where it leads" 0 "$rc" err ""
   fi
 done <<EOF_CASES
-renamed between opening a and listing it|a
-renamed between opening q and listing it|q
+renamed between opening a and listing it|a|
+renamed between opening q and listing it|q|
+renamed, and ba/q/r was there all along|q|ba
 EOF_CASES
 
 finish
