@@ -7,12 +7,35 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/options.h"
 #include "search/search_state.h"
 
 namespace {
 
 constexpr const char* BANNER = "hopdir " HOPDIR_VERSION " - change directory by abbreviations";
 constexpr const char* NOT_FOUND = "Sorry, similar names not found.";
+
+constexpr const char* HELP =
+    "Usage: hopdir [OPTION]... FRAGMENT...\n"
+    "Prints \"cd PATH\" for the first folder path whose names contain the\n"
+    "fragments, one fragment per level, searched from the root. A first\n"
+    "fragment that begins with \".\" starts at the current folder instead.\n"
+    "Letters match in either case; the best place for a fragment is early in a name.\n"
+    "\n"
+    "  hopdir us lo        cd /usr/local\n"
+    "  hopdir .sh          cd /usr/share, from /usr\n"
+    "\n"
+    "Options, only before the first fragment (\"--\" ends them):\n"
+    "  -l, --list          print every matching path in trial order, one a line\n"
+    "  -0, --null          the same, each path ended by NUL instead of a line feed\n"
+    "  -h, --help          show this help\n"
+    "  -V, --version       show the version\n"
+    "\n"
+    "hopdir only prints; the shell function c changes folder. Add to ~/.bashrc\n"
+    "(or ~/.zshrc, ~/.kshrc, ~/.mkshrc):  . /usr/share/hopdir/hopdir.sh\n"
+    "fish, in ~/.config/fish/config.fish:  source /usr/share/hopdir/hopdir.fish\n"
+    "Then \"c us lo\" goes to /usr/local, and \"ci us\" picks from every match.\n"
+    "More in \"man hopdir\".\n";
 
 void showUsage(Platform& platform) {
   const std::string sep(1, platform.pathSeparator());
@@ -28,10 +51,42 @@ int report(Platform& platform, std::string_view call, std::string_view cause) {
   return 1;
 }
 
+// "Sorry, similar names not found." and, where it can tell, the fragment
+// that no path got past and where it was looked for.
+std::string notFound(Platform& platform, const Search& search,
+                     const std::vector<std::string>& typed) {
+  std::string text = NOT_FOUND;
+  const SearchBlame& blame = search.blame();
+  if (!blame.any) return text;
+  text.append(" Nothing in ");
+  text.append(blame.folder.empty() ? std::string(1, platform.pathSeparator()) : blame.folder);
+  if (blame.otherFolders > 0) {
+    text.append(" or ").append(std::to_string(blame.otherFolders));
+    text.append(blame.otherFolders == 1 ? " other folder" : " other folders");
+  }
+  text.append(blame.matched ? " that matches \"" : " matches \"");
+  text.append(typed[blame.fragment]);
+  text.append(blame.matched ? "\" could be entered." : "\".");
+  return text;
+}
+
+int writeOut(Platform& platform, std::string_view text) {
+  if (platform.stdoutWrite(text) == Status::Ok) return 0;
+  return report(platform, "write to standard output", platform.lastErrorText());
+}
+
 int run(Platform& platform, int argc, char** argv) {
+  Options options = parseOptions(argc, argv);
+  if (!options.unknown.empty()) {
+    platform.consoleWrite("hopdir: unknown option: " + options.unknown + ". Try 'hopdir --help'.");
+    return 1;
+  }
+  if (options.help) return writeOut(platform, HELP);
+  if (options.version) return writeOut(platform, "hopdir " HOPDIR_VERSION "\n");
+
   // argv[0] is the program; a caller may pass no argument vector at all.
   std::vector<std::string> fragments;
-  for (int i = 1; i < argc; ++i) fragments.emplace_back(argv[i]);
+  for (int i = options.firstFragment; i < argc; ++i) fragments.emplace_back(argv[i]);
   if (fragments.empty()) {
     showUsage(platform);
     return 1;
@@ -57,20 +112,31 @@ int run(Platform& platform, int argc, char** argv) {
     }
   }
 
+  const std::vector<std::string> typed = fragments;
   Search search(platform, std::move(fragments), std::move(startPath), fromCurrent);
-  switch (search.next()) {
-    case SearchResult::Found:
-      if (platform.stdoutWrite("cd " + search.path()) != Status::Ok) {
-        return report(platform, "write to standard output", platform.lastErrorText());
-      }
-      return 0;
-    case SearchResult::NotFound:
-      platform.consoleWrite(NOT_FOUND);
-      return 1;
-    case SearchResult::Failed:
-      break;
+  SearchResult result = search.next();
+  if (result == SearchResult::Found && !options.list) {
+    return writeOut(platform, "cd " + search.path());
   }
-  return report(platform, search.failure().call, search.failure().cause);
+  // Each path goes out as soon as it is found, so a reader sees the first
+  // before the walk goes on.
+  bool written = false;
+  for (; result == SearchResult::Found; result = search.next()) {
+    std::string line = search.path();
+    line.push_back(options.nulEnded ? '\0' : '\n');
+    Status s = platform.stdoutWrite(line);
+    if (s == Status::Nothing) return 0;  // the reader has had enough
+    if (s != Status::Ok) {
+      return report(platform, "write to standard output", platform.lastErrorText());
+    }
+    written = true;
+  }
+  if (result == SearchResult::Failed) {
+    return report(platform, search.failure().call, search.failure().cause);
+  }
+  if (written) return 0;
+  platform.consoleWrite(notFound(platform, search, typed));
+  return 1;
 }
 
 }  // namespace

@@ -172,6 +172,7 @@ Status Search::scanLevel(std::size_t L) {
     blame_.fragment = L - 1;
     blame_.folder.assign(path_, 0, levels_[L - 1].pathLength);
     blame_.otherFolders = 0;
+    blame_.matched = false;
   } else if (L - 1 == blame_.fragment) {
     ++blame_.otherFolders;
   }
@@ -218,6 +219,7 @@ Status Search::scanLevel(std::size_t L) {
   rankScratch_.resize(lv.candidates.size());
   for (const Candidate& c : lv.candidates) rankScratch_[rankCounts_[c.matchPos]++] = c;
   lv.candidates.swap(rankScratch_);
+  if (!lv.candidates.empty() && L - 1 == blame_.fragment) blame_.matched = true;
   return Status::Ok;
 }
 

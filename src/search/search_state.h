@@ -43,6 +43,7 @@ struct SearchBlame {
   std::size_t fragment = 0;
   std::string folder;
   std::size_t otherFolders = 0;
+  bool matched = false;  // some name matched it, but led nowhere usable
 };
 
 class Search {

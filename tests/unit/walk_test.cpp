@@ -40,7 +40,8 @@ TEST_F(Walk, RenameDuringTheWalkNeverPrintsAPathThatDoesNotLeadThere) {
   FakeRun run = fakeRun({"a", "q", "r"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.console, NOT_FOUND);
+  EXPECT_EQ(run.console,
+            std::string(NOT_FOUND) + " Nothing in /a/q that matches \"r\" could be entered.");
 }
 
 TEST_F(Walk, RenamedResultIsSkippedForTheNextCandidate) {
@@ -120,7 +121,8 @@ TEST_F(Walk, LinkLoopsCostTimeLinearInTheFragments) {
   std::vector<std::string> args = fromHere("a", "a", 22);
   args.push_back("zz");
   FakeRun run = fakeRun(args, "/loop");
-  EXPECT_EQ(run.console, NOT_FOUND);
+  EXPECT_TRUE(run.console.starts_with(NOT_FOUND)) << run.console;
+  EXPECT_TRUE(run.console.ends_with(" matches \"zz\".")) << run.console;
   EXPECT_LT(run.entered.size(), 500u);
 }
 
@@ -143,7 +145,7 @@ TEST_F(Walk, RouteThroughMoreThanFortyLinksYieldsNothing) {
   EXPECT_EQ(forty.out, want);
   FakeRun more = fakeRun(fromHere("X1", "x1", 40), "/x");
   EXPECT_EQ(more.exitCode, 1);
-  EXPECT_EQ(more.console, NOT_FOUND);
+  EXPECT_TRUE(more.console.starts_with(NOT_FOUND)) << more.console;
 }
 
 TEST_F(Walk, LastFolderTheCallerMayNotEnterLosesToOneTheyMay) {
@@ -155,7 +157,7 @@ TEST_F(Walk, LastFolderTheCallerMayNotEnterLosesToOneTheyMay) {
 TEST_F(Walk, EmptyRootIsNotFoundAtOnce) {
   FakeRun run = fakeRun({"ab"});
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.console, NOT_FOUND);
+  EXPECT_EQ(run.console, std::string(NOT_FOUND) + " Nothing in / matches \"ab\".");
   EXPECT_EQ(run.entered, std::vector<std::string>{""});
 }
 
