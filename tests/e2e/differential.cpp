@@ -307,6 +307,14 @@ std::string quoted(const std::string& s) {
   return q + "]";
 }
 
+// The not-found message may go on to say where it looked ("Nothing in ...");
+// the unit tests check those words, this only that it is that message.
+bool agrees(const Outcome& want, const Outcome& got) {
+  if (got.code != want.code || got.out != want.out) return false;
+  if (want.err != NOT_FOUND) return got.err == want.err;
+  return got.err == NOT_FOUND || got.err.starts_with(NOT_FOUND + " Nothing in ");
+}
+
 std::string shown(const Outcome& o) {
   return "exit " + std::to_string(o.code) + ", out " + quoted(o.out) + ", err " + quoted(o.err);
 }
@@ -359,6 +367,7 @@ int main(int argc, char** argv) {
               list ? "first result and --list" : "first result (no --list in this hopdir)");
 
   int failures = 0, found = 0;
+  size_t listed = 0;
   for (int i = 0; i < cases && failures < 3;) {
     Tree tree;
     tree.root = scratch + "/tree";
@@ -390,6 +399,7 @@ int main(int argc, char** argv) {
     if (list) all.search(start, 0, 0);
     if (first.nodes > NODE_BUDGET || all.nodes > NODE_BUDGET) continue;  // draw another
     ++i;
+    listed += all.results.size();
 
     std::vector<std::string> args = fragments;
     args[0] = "." + args[0];
@@ -402,7 +412,7 @@ int main(int argc, char** argv) {
       ++found;
     }
     const Outcome got = run(hopdir, start, args, scratch);
-    if (got.code != want.code || got.out != want.out || got.err != want.err)
+    if (!agrees(want, got))
       problems.push_back("first result: want " + shown(want) + "\n    got " + shown(got));
     if (list) {
       std::vector<std::string> listArgs{"--list"};
@@ -410,8 +420,7 @@ int main(int argc, char** argv) {
       const Outcome gotList = run(hopdir, start, listArgs, scratch);
       const Outcome wantList = all.results.empty() ? Outcome{1, "", NOT_FOUND}
                                                    : Outcome{0, joinedLines(all.results), ""};
-      if (gotList.code != wantList.code || gotList.out != wantList.out ||
-          gotList.err != wantList.err)
+      if (!agrees(wantList, gotList))
         problems.push_back("--list: want " + shown(wantList) + "\n    got " + shown(gotList));
     }
     if (!problems.empty()) {
@@ -431,6 +440,8 @@ int main(int argc, char** argv) {
     std::printf("%d case(s) failed (stopped at the third)\n", failures);
     return 1;
   }
-  std::printf("ok: %d cases agree, %d of them found a path\n", cases, found);
+  std::printf("ok: %d cases agree, %d of them found a path", cases, found);
+  if (list) std::printf(", %zu paths listed in all", listed);
+  std::printf("\n");
   return 0;
 }
