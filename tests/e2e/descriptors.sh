@@ -35,4 +35,29 @@ limit of 1024 with 1000 inherited, 30 levels|30|ulimit -n 1024 && for i in $(seq
 limit of 1024 with 1000 inherited, 200 levels|200|ulimit -n 1024 && for i in $(seq 1000); do exec {fd}</dev/null; done
 EOF_CASES
 
+# No descriptor to spare at all, or one where a folder and its child need
+# two: a failure to report, never "not found". Only a static binary: the
+# loader needs descriptors to map libraries, and the sanitizers' runtime
+# needs a pipe to inspect memory.
+chain 2
+limits="3 4"
+if readelf -l "$bin" 2>/dev/null | grep -q INTERP || ! command -v readelf >/dev/null; then
+  echo "note: limits of 3 and 4 need the static binary, skipped"
+  limits=""
+fi
+for limit in $limits; do
+  (cd chain-2 && setsid -w bash -c "ulimit -n $limit"' && exec "$@"' sh "$bin" .d d \
+    </dev/null >"$work/out" 2>"$work/err")
+  rc=$? err=$(cat "$work/err")
+  name="limit of $limit, 2 levels"
+  if [ "$rc" = 0 ] && [ "$(cat "$work/out")" = "cd $want" ] && [ -z "$err" ]; then
+    echo "ok: $name: found"
+  elif [ "$rc" = 1 ] && [[ $err == "hopdir: "*": Too many open files" ]]; then
+    echo "ok: $name: reported"
+  else
+    echo "FAIL: $name: exit code $rc, out [$(cat "$work/out")], err [$err], want the path or \"hopdir: ...: Too many open files\""
+    failures=$((failures + 1))
+  fi
+done
+
 finish
