@@ -2,7 +2,8 @@
 // to folders, to files, dangling links, links to "." and "..", hidden names,
 // mixed case, ties in rank) searched by hopdir and by the plain recursive
 // search below, which reads each folder with readdir and asks stat about each
-// entry. The first result must agree, and with --list every result in order.
+// entry. The first result must agree, and so must --list, every result in
+// trial order.
 //
 //   e2e_differential HOPDIR [SEED [CASES]]
 #include <dirent.h>
@@ -325,17 +326,6 @@ std::string joinedLines(const std::vector<std::string>& paths) {
   return text;
 }
 
-// Whether this hopdir lists every result: probed on a folder with two.
-bool hasList(const std::string& hopdir, const std::string& scratch) {
-  const std::string probe = scratch + "/probe";
-  mkdir(probe.c_str(), 0755);
-  mkdir((probe + "/xa").c_str(), 0755);
-  mkdir((probe + "/xb").c_str(), 0755);
-  const Outcome o = run(hopdir, probe, {"--list", ".x"}, scratch);
-  removeTree(probe);
-  return o.code == 0 && std::count(o.out.begin(), o.out.end(), '\n') == 2;
-}
-
 std::string scratchBase() {
   struct stat st;
   if (stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) && access("/dev/shm", W_OK) == 0)
@@ -362,9 +352,7 @@ int main(int argc, char** argv) {
   if (mkdtemp(base.data()) == nullptr) die("mkdtemp " + base);
   if (realpath(base.c_str(), resolved) == nullptr) die(base);
   const std::string scratch = resolved;
-  const bool list = hasList(hopdir, scratch);
-  std::printf("seed %u, %d cases in %s, %s\n", seed, cases, scratch.c_str(),
-              list ? "first result and --list" : "first result (no --list in this hopdir)");
+  std::printf("seed %u, %d cases in %s\n", seed, cases, scratch.c_str());
 
   int failures = 0, found = 0;
   size_t listed = 0;
@@ -396,7 +384,7 @@ int main(int argc, char** argv) {
     Reference first{fragments, {}, 1, 0};
     first.search(start, 0, 0);
     Reference all{fragments, {}, 0, 0};
-    if (list) all.search(start, 0, 0);
+    all.search(start, 0, 0);
     if (first.nodes > NODE_BUDGET || all.nodes > NODE_BUDGET) continue;  // draw another
     ++i;
     listed += all.results.size();
@@ -414,15 +402,13 @@ int main(int argc, char** argv) {
     const Outcome got = run(hopdir, start, args, scratch);
     if (!agrees(want, got))
       problems.push_back("first result: want " + shown(want) + "\n    got " + shown(got));
-    if (list) {
-      std::vector<std::string> listArgs{"--list"};
-      listArgs.insert(listArgs.end(), args.begin(), args.end());
-      const Outcome gotList = run(hopdir, start, listArgs, scratch);
-      const Outcome wantList = all.results.empty() ? Outcome{1, "", NOT_FOUND}
-                                                   : Outcome{0, joinedLines(all.results), ""};
-      if (!agrees(wantList, gotList))
-        problems.push_back("--list: want " + shown(wantList) + "\n    got " + shown(gotList));
-    }
+    std::vector<std::string> listArgs{"--list"};
+    listArgs.insert(listArgs.end(), args.begin(), args.end());
+    const Outcome gotList = run(hopdir, start, listArgs, scratch);
+    const Outcome wantList =
+        all.results.empty() ? Outcome{1, "", NOT_FOUND} : Outcome{0, joinedLines(all.results), ""};
+    if (!agrees(wantList, gotList))
+      problems.push_back("--list: want " + shown(wantList) + "\n    got " + shown(gotList));
     if (!problems.empty()) {
       ++failures;
       std::ostringstream report;
@@ -440,8 +426,7 @@ int main(int argc, char** argv) {
     std::printf("%d case(s) failed (stopped at the third)\n", failures);
     return 1;
   }
-  std::printf("ok: %d cases agree, %d of them found a path", cases, found);
-  if (list) std::printf(", %zu paths listed in all", listed);
-  std::printf("\n");
+  std::printf("ok: %d cases agree, %d of them found a path, %zu paths listed in all\n", cases,
+              found, listed);
   return 0;
 }
