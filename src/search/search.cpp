@@ -37,6 +37,7 @@ struct Search::Level {
   std::size_t current = 0;            // levelCurrent: the candidate in use
   FolderHandle folder = NO_FOLDER;    // its folder, while open
   FolderId id;
+  bool idKnown = false;        // id was taken
   std::size_t pathLength = 0;  // of path_ up to this level's name
   int links = 0;               // links on the route up to here
   bool yielded = false;        // a path was found below it
@@ -130,8 +131,10 @@ Status Search::ensureOpen(std::size_t L) {
     if (s != Status::Ok) return s;
     break;
   }
-  FolderId id;
-  Status s = platform_.folderId(folder, &id);
+  // What is there now must be the folder the walk entered; where its
+  // identity was not taken, the final check of every path still holds.
+  FolderId id = lv.id;
+  Status s = lv.idKnown ? platform_.folderId(folder, &id) : Status::Ok;
   if (s == Status::Ok && !(id == lv.id)) {
     // Moved or replaced since the walk was there: what it lists now belongs
     // to some other path.
@@ -243,7 +246,7 @@ void Search::backUp() {
   std::size_t L = level_ - 1;
   Level& lv = levels_[L];
   if (L > 0) {
-    if (!lv.yielded && !lv.tainted) {
+    if (lv.idKnown && !lv.yielded && !lv.tainted) {
       if (failed_ == nullptr) failed_ = new FailedTable;
       failed_->add({lv.id, static_cast<std::uint32_t>(L), lv.links});
     }
@@ -293,18 +296,24 @@ SearchResult Search::searchStep() {
       continue;
     }
     if (s != Status::Ok) return fail("open", path_);
+    // Without a link on the route a folder can be reached only once at a
+    // level, so only routes through links need its identity; a plain walk
+    // saves a call per folder.
     FolderId id;
-    if (platform_.folderId(folder, &id) != Status::Ok) {
+    bool known = links > 0;
+    if (known && platform_.folderId(folder, &id) != Status::Ok) {
       platform_.close(folder);
       return fail("identify", path_);
     }
-    if (failed_ != nullptr && failed_->contains({id, static_cast<std::uint32_t>(level_), links})) {
+    if (known && failed_ != nullptr &&
+        failed_->contains({id, static_cast<std::uint32_t>(level_), links})) {
       platform_.close(folder);
       ++lv.current;
       continue;
     }
     lv.folder = folder;
     lv.id = id;
+    lv.idKnown = known;
     lv.pathLength = path_.size();
     lv.links = links;
     lv.yielded = false;
@@ -337,10 +346,7 @@ SearchResult Search::next() {
       return fail("open", path_);
     }
     start.folder = folder;
-    if (platform_.folderId(folder, &start.id) != Status::Ok) {
-      done_ = true;
-      return fail("identify", path_);
-    }
+    start.idKnown = platform_.folderId(folder, &start.id) == Status::Ok;
     start.pathLength = path_.size();
     level_ = 1;
     s = scanLevel(1);
