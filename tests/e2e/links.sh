@@ -18,6 +18,12 @@ loop two a1 a2
 loop three a1 a2 a3
 loop found a1 a2 && mkdir found/zz
 loop x11 X11
+# Routes of different link counts meet in one folder: ab -> "." ranks first,
+# the real xa leads back through ya -> "..", and the last level is the link
+# zz. 40 fragments "a" then "zz" fail on ab alone (41 links) but pass with xa
+# and ya in place of two ab (40 links): a failure remembered for the folder
+# without the count of links so far would hide it.
+loop mixed ab && mkdir -p mixed/xa target && ln -s .. mixed/xa/ya && ln -s "$top/target" mixed/zz
 
 # frags FIRST N MORE LAST: FIRST, then N times MORE, then LAST (if given).
 frags() {
@@ -40,6 +46,8 @@ done <<EOF_CASES
 two links to ".", 40 fragments then a miss|two|40|1|
 three links to ".", 40 fragments then a miss|three|40|1|
 two links to ".", 38 fragments then a hit|found|38|0|$(repeat 39 "$a1/")zz
+routes meet with 39 and 40 links, 39 fragments then a hit|mixed|38|0|$(repeat 39 ab/)zz
+routes meet with 39 and 40 links, 40 fragments then a hit|mixed|39|0|$(repeat 38 ab/)xa/ya/zz
 EOF_CASES
 
 # X11 -> "." taken N+1 times: 40 links are one path the kernel resolves,
