@@ -14,7 +14,6 @@ strace -f -o /dev/null -e inject=getdents64:delay_enter=1 true 2>/dev/null ||
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 
 cd "$work" || exit 1
-top=$(pwd -P)
 mkfifo trace
 
 # name | folder whose opening starts the rename (a, or q inside it) | a
