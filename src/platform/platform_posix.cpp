@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/posix_listing.h"
@@ -131,11 +132,20 @@ class PosixPlatform final : public Platform {
     return Status::Ok;
   }
 
-  void close(FolderHandle folder) override { ::close(static_cast<int>(folder)); }
+  void close(FolderHandle folder) override {
+    int fd = static_cast<int>(folder);
+    if (static_cast<std::size_t>(fd) < readBefore_.size()) readBefore_[fd] = false;
+    ::close(fd);
+  }
 
+  // A folder listed a second time starts again from its first entry; the
+  // first time it needs no seek.
   Status listBegin(FolderHandle folder) override {
-    listed_ = static_cast<int>(folder);
-    return reader_.begin(listed_) == 0 ? Status::Ok : failed();
+    int fd = static_cast<int>(folder);
+    if (static_cast<std::size_t>(fd) >= readBefore_.size()) readBefore_.resize(fd + 1, false);
+    if (readBefore_[fd] && lseek(fd, 0, SEEK_SET) != 0) return failed();
+    readBefore_[fd] = true;
+    return reader_.begin(fd) == 0 ? Status::Ok : failed();
   }
 
   Status listNext(ListedEntry* entry) override {
@@ -256,7 +266,7 @@ class PosixPlatform final : public Platform {
   int savedErrno_ = 0;
   bool stdoutWasClosed_ = false;
   int consoleFd_ = -1;
-  int listed_ = -1;
+  std::vector<bool> readBefore_;  // by descriptor, while it stays open
   DirectoryReader reader_;
 };
 
