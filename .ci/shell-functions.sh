@@ -71,7 +71,8 @@ mandoc -Tlint -W warning "$root/pkg/usr/share/man/man1/hopdir.1.gz"
 
 echo "== lintian"
 # No error and no warning; the static binary's override says why. (As root
-# lintian says that it should not run as root, on standard error.)
-lintian --fail-on error,warning --show-overrides "$deb"
+# lintian says that it should not run as root, on standard error.) With
+# --show-overrides an overridden error would fail the run, so none here.
+lintian --fail-on error,warning "$deb"
 
 echo "shell functions, man page and package: all checks passed"
