@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 export DEBIAN_FRONTEND=noninteractive
 
 apt-get install -y bash zsh dash ksh mksh fish shellcheck groff-base mandoc
-apt-get install -y --no-upgrade lintian
+apt-get install -y --no-upgrade lintian tcsh
 
 echo "== shellcheck"
 shellcheck -s sh shell/hopdir.sh tests/shell/cases.sh
@@ -49,6 +49,7 @@ usr/share/doc/hopdir/changelog.gz
 usr/share/doc/hopdir/copyright
 usr/share/hopdir/hopdir.fish
 usr/share/hopdir/hopdir.sh
+usr/share/hopdir/hopdir.tcsh
 usr/share/lintian/overrides/hopdir
 usr/share/man/man1/hopdir.1.gz'
 found=$(cd "$root/pkg" && find . -type f -printf '%P\n' | LC_ALL=C sort)
