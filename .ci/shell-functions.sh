@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 export DEBIAN_FRONTEND=noninteractive
 
 apt-get install -y bash zsh dash ksh mksh fish shellcheck groff-base mandoc
-apt-get install -y --no-upgrade lintian tcsh
+apt-get install -y --no-upgrade lintian tcsh elvish
 
 echo "== shellcheck"
 shellcheck -s sh shell/hopdir.sh tests/shell/cases.sh
@@ -48,6 +48,7 @@ expected='usr/bin/hopdir
 usr/share/doc/hopdir/changelog.gz
 usr/share/doc/hopdir/copyright
 usr/share/hopdir/hopdir.fish
+usr/share/hopdir/hopdir.elv
 usr/share/hopdir/hopdir.sh
 usr/share/hopdir/hopdir.tcsh
 usr/share/lintian/overrides/hopdir

@@ -32,6 +32,14 @@ case $shell in
     cases=$src/tests/shell/cases.tcsh
     call=$'source $1:q\nc .zzz\nprintf " rc=%s" $status'
     ;;
+  elvish)
+    # The editor's add-var, which hands c to an interactive shell, has a
+    # stand-in here.
+    fn=$src/shell/hopdir.elv
+    cases=$src/tests/shell/cases.elv
+    call='var c~; eval (slurp < $args[0]) &ns=(ns [&edit:=(ns [&add-var~={|n v| set c~ = $v }])])
+      var e = ?(c .zzz); print " rc="$e[reason][exit-status]'
+    ;;
   *)
     fn=$src/shell/hopdir.sh
     cases=$src/tests/shell/cases.sh
