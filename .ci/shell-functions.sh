@@ -47,8 +47,8 @@ dpkg -x "$deb" "$root/pkg"
 expected='usr/bin/hopdir
 usr/share/doc/hopdir/changelog.gz
 usr/share/doc/hopdir/copyright
-usr/share/hopdir/hopdir.fish
 usr/share/hopdir/hopdir.elv
+usr/share/hopdir/hopdir.fish
 usr/share/hopdir/hopdir.sh
 usr/share/hopdir/hopdir.tcsh
 usr/share/lintian/overrides/hopdir
