@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 export DEBIAN_FRONTEND=noninteractive
 
 apt-get install -y bash zsh dash ksh mksh fish shellcheck groff-base mandoc
-apt-get install -y --no-upgrade lintian tcsh elvish
+apt-get install -y --no-upgrade lintian tcsh elvish xonsh
 
 echo "== shellcheck"
 shellcheck -s sh shell/hopdir.sh tests/shell/cases.sh
@@ -51,6 +51,7 @@ usr/share/hopdir/hopdir.elv
 usr/share/hopdir/hopdir.fish
 usr/share/hopdir/hopdir.sh
 usr/share/hopdir/hopdir.tcsh
+usr/share/hopdir/hopdir.xsh
 usr/share/lintian/overrides/hopdir
 usr/share/man/man1/hopdir.1.gz'
 found=$(cd "$root/pkg" && find . -type f -printf '%P\n' | LC_ALL=C sort)

@@ -40,6 +40,12 @@ case $shell in
     call='var c~; eval (slurp < $args[0]) &ns=(ns [&edit:=(ns [&add-var~={|n v| set c~ = $v }])])
       var e = ?(c .zzz); print " rc="$e[reason][exit-status]'
     ;;
+  xonsh)
+    run='xonsh --no-rc'
+    fn=$src/shell/hopdir.xsh
+    cases=$src/tests/shell/cases.xsh
+    call=$'import sys\nsource @(sys.argv[1])\nprint(" rc=%d" % ![c .zzz].returncode, end="")'
+    ;;
   *)
     fn=$src/shell/hopdir.sh
     cases=$src/tests/shell/cases.sh
