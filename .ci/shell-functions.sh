@@ -8,9 +8,16 @@ export DEBIAN_FRONTEND=noninteractive
 
 apt-get install -y bash zsh dash ksh mksh fish shellcheck groff-base mandoc
 apt-get install -y --no-upgrade lintian tcsh elvish xonsh
+# nushell is no Debian package: npm brings its binary, at the version that
+# the README names, into the build folder.
+command -v npm >/dev/null || apt-get install -y --no-upgrade npm
+npm install --no-save --no-audit --no-fund --prefix build-shell/npm nushell@0.115.1
+PATH="$PWD/build-shell/npm/node_modules/@nushell/$(node -p 'process.platform + "-" + process.arch')/bin:$PATH"
+export PATH
+nu --version
 
 echo "== shellcheck"
-shellcheck -s sh shell/hopdir.sh tests/shell/cases.sh
+shellcheck -s sh shell/hopdir.sh tests/shell/cases.sh tests/shell/tree.sh
 shellcheck tests/shell/run.sh
 
 echo "== man page lint"
@@ -49,6 +56,7 @@ usr/share/doc/hopdir/changelog.gz
 usr/share/doc/hopdir/copyright
 usr/share/hopdir/hopdir.elv
 usr/share/hopdir/hopdir.fish
+usr/share/hopdir/hopdir.nu
 usr/share/hopdir/hopdir.sh
 usr/share/hopdir/hopdir.tcsh
 usr/share/hopdir/hopdir.xsh

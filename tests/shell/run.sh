@@ -14,10 +14,10 @@ fi
 PATH="$(dirname "$hopdir"):$PATH"
 export PATH
 
+run=("$shell")
+tree=$src/tests/shell/tree.sh
 # The calls are for the shell under test to expand.
 # shellcheck disable=SC2016
-run=$shell
-tree=$src/tests/shell/tree.sh
 case $shell in
   fish)
     fn=$src/shell/hopdir.fish
@@ -27,7 +27,7 @@ case $shell in
   tcsh)
     # -f: no start-up files of the machine's. An alias is expanded only
     # on a line after the one that defines it.
-    run='tcsh -f'
+    run=(tcsh -f)
     fn=$src/shell/hopdir.tcsh
     cases=$src/tests/shell/cases.tcsh
     call=$'source $1:q\nc .zzz\nprintf " rc=%s" $status'
@@ -41,10 +41,19 @@ case $shell in
       var e = ?(c .zzz); print " rc="$e[reason][exit-status]'
     ;;
   xonsh)
-    run='xonsh --no-rc'
+    run=(xonsh --no-rc)
     fn=$src/shell/hopdir.xsh
     cases=$src/tests/shell/cases.xsh
     call=$'import sys\nsource @(sys.argv[1])\nprint(" rc=%d" % ![c .zzz].returncode, end="")'
+    ;;
+  nu)
+    # source takes only a constant: the paths are written into the code.
+    run=(nu --no-config-file)
+    fn=$src/shell/hopdir.nu
+    cases=$src/tests/shell/cases.nu
+    call="source '$fn'
+      let e = try { c .zzz; null } catch {|e| \$e }
+      print --no-newline \$' rc=(\$e.exit_code)'"
     ;;
   *)
     fn=$src/shell/hopdir.sh
@@ -61,15 +70,18 @@ if [ "$shell" = tcsh ]; then
   # the end.
   logs=$(mktemp -d) || exit 1
   : >"$logs/out" && : >"$logs/err" || exit 1
-  setsid -w $run "$cases" "$fn" "$tree" "$logs/out" "$logs/err" \
+  # shellcheck disable=SC2094
+  setsid -w "${run[@]}" "$cases" "$fn" "$tree" "$logs/out" "$logs/err" \
     >>"$logs/out" 2>>"$logs/err" </dev/null
   rc=$?
   grep -a 'FAIL' "$logs/err"
   rm -rf "$logs"
   [ "$rc" -eq 0 ] || exit 1
+elif [ "$shell" = nu ]; then
+  setsid -w "${run[@]}" -c "const fnfile = '$fn'; const treescript = '$tree'; source '$cases'" \
+    </dev/null || exit 1
 else
-  # shellcheck disable=SC2086
-  setsid -w $run "$cases" "$fn" "$tree" </dev/null || exit 1
+  setsid -w "${run[@]}" "$cases" "$fn" "$tree" </dev/null || exit 1
 fi
 
 # On a terminal both go to the terminal, not to standard error.
@@ -81,7 +93,7 @@ if ! SHELL=/bin/sh script -qec true /dev/null </dev/null >/dev/null 2>&1; then
   exit 0
 fi
 seen=$(cd "$empty" &&
-  SHELL=/bin/sh script -qec "$run '$empty/call' '$fn' 2>'$empty/err'" /dev/null </dev/null)
+  SHELL=/bin/sh script -qec "${run[*]} '$empty/call' '$fn' 2>'$empty/err'" /dev/null </dev/null)
 want=$'Sorry, similar names not found.\r\n rc=1'
 if [ "$seen" != "$want" ] || [ -s "$empty/err" ]; then
   printf 'FAIL: on a terminal, c .zzz showed [%q] and wrote %s bytes to standard error\n' \

@@ -4,6 +4,8 @@
 # cannot be written the same way in every shell, so each test names the two
 # with one itself. The names hurt when output is evaluated, split, globbed
 # or stripped; there is a command substitution for each shell's syntax.
+# The names are meant literally:
+# shellcheck disable=SC2016
 root=$1
 nl='
 '
