@@ -1,83 +1,13 @@
 #include <algorithm>
 #include <cstring>
-#include <memory>
-#include <string>
 
-#include "platform/platform.h"
 #include "search/search_state.h"
-
-std::vector<char*> abbrevs;
-int abbrevCount = 0;
-int startLevel = 0;
-int level = 0;
-std::vector<Candidate*> levelCandidates;
-std::vector<Candidate*> levelCurrent;
 
 namespace {
 
-// Bytes that never move once handed out, so records can point into them.
-// Reset keeps the blocks: a level that is rebuilt reuses its memory.
-struct Arena {
-  std::vector<std::unique_ptr<char[]>> blocks;
-  std::vector<std::size_t> sizes;
-  std::size_t block = 0;
-  std::size_t used = 0;
-};
-
-constexpr std::size_t ARENA_BLOCK = 64 * 1024;
-
-// `align` is a power of two no greater than the alignment of new[].
-char* arenaAlloc(Arena& arena, std::size_t n, std::size_t align = 1) {
-  std::size_t at = (arena.used + align - 1) & ~(align - 1);
-  while (arena.block < arena.blocks.size() && at + n > arena.sizes[arena.block]) {
-    ++arena.block;
-    at = 0;
-  }
-  if (arena.block == arena.blocks.size()) {
-    // Left uninitialised: zeroing a block would cost more than a small search.
-    std::size_t size = std::max(ARENA_BLOCK, n);
-    arena.blocks.push_back(std::make_unique_for_overwrite<char[]>(size));
-    arena.sizes.push_back(size);
-    at = 0;
-  }
-  arena.used = at + n;
-  return arena.blocks[arena.block].get() + at;
-}
-
-void arenaReset(Arena& arena) {
-  arena.block = 0;
-  arena.used = 0;
-}
-
-// An admitted name while its level is scanned, then the candidate made from
-// it: the two are never needed at once, so they share one slot.
-union Record {
-  DirName dirName;
-  Candidate candidate;
-};
-
-// The paths and records of one level, kept from one rebuild of the level to
-// the next. Only the lists on the current path are alive, so memory follows
-// the depth of the walk and the width of its levels, not the number of
-// folders tried.
-struct LevelStore {
-  Arena bytes;
-};
-
-std::vector<LevelStore> levelStores;
-
-// Heads and tails of the candidates at each match position while ranking;
-// every slot is empty between scans.
-std::vector<Candidate*> rankHeads;
-std::vector<Candidate*> rankTails;
-
-// The lowercased copy of the name being matched, kept from scan to scan so
-// that a long name costs no allocation in every folder.
-std::string lowered;
-
-Record* newRecord(LevelStore& store) {
-  return reinterpret_cast<Record*>(arenaAlloc(store.bytes, sizeof(Record), alignof(Record)));
-}
+// The kernel follows at most this many links in one path; a route through
+// more would print a path that the caller's cd refuses.
+constexpr int MAX_LINKS = 40;
 
 // Only A to Z: bytes above 127 belong to no known code page and stay as they are.
 char lowerByte(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -93,146 +23,340 @@ bool mayContain(std::string_view name, std::string_view fragment) {
          (upper != lower && std::memchr(name.data(), upper, name.size()) != nullptr);
 }
 
-// Copies `parent`, the separator and `name` into the level's store and
-// returns the start of the name inside that path.
-const char* keepChildPath(LevelStore& store, std::string_view parent, std::string_view name) {
-  char* path = arenaAlloc(store.bytes, parent.size() + 1 + name.size() + 1);
-  std::memcpy(path, parent.data(), parent.size());
-  path[parent.size()] = pathSeparator();
-  char* child = path + parent.size() + 1;
-  std::memcpy(child, name.data(), name.size());
-  child[name.size()] = '\0';
-  return child;
-}
-
-// Turns the admitted names, in listing order from `first`, into candidates
-// ordered by matchPos, ties in listing order: a counting sort that chains each
-// record onto the list of its position, then joins the lists.
-Candidate* rankCandidates(DirName* first, int lastPos, std::size_t parentLength) {
-  if (rankHeads.size() <= static_cast<std::size_t>(lastPos)) {
-    rankHeads.resize(lastPos + 1, nullptr);
-    rankTails.resize(lastPos + 1, nullptr);
-  }
-  for (DirName* d = first; d != nullptr;) {
-    DirName name = *d;
-    Record* slot = reinterpret_cast<Record*>(d);
-    slot->candidate = Candidate{nullptr, name.matchPos, name.name - parentLength - 1};
-    Candidate* c = &slot->candidate;
-    if (rankTails[name.matchPos] == nullptr) {
-      rankHeads[name.matchPos] = c;
-    } else {
-      rankTails[name.matchPos]->next = c;
-    }
-    rankTails[name.matchPos] = c;
-    d = name.next;
-  }
-  Candidate* head = nullptr;
-  Candidate** link = &head;
-  for (int pos = 1; pos <= lastPos; ++pos) {
-    if (rankHeads[pos] == nullptr) continue;
-    *link = rankHeads[pos];
-    link = &rankTails[pos]->next;
-    rankHeads[pos] = rankTails[pos] = nullptr;
-  }
-  return head;
-}
-
-[[noreturn]] void emitResult(const char* path) {
-  if (!stdoutWrite("cd ") || !stdoutWrite(path)) {
-    reportFailure("write to standard output", lastErrorText());
-  }
-  processExit(0);
-}
-
 }  // namespace
 
-void resetLevels(int lastLevel) {
-  std::size_t slots = lastLevel + 1;
-  levelCandidates.assign(slots, nullptr);
-  levelCurrent.assign(slots, nullptr);
-  levelStores.clear();
-  levelStores.resize(slots);
+void lowercaseInPlace(std::string& text) {
+  std::transform(text.begin(), text.end(), text.begin(), lowerByte);
 }
 
-Candidate* makeStartCandidate(int L, std::string_view path) {
-  LevelStore& store = levelStores[L];
-  arenaReset(store.bytes);
-  char* kept = arenaAlloc(store.bytes, path.size() + 1);
-  std::memcpy(kept, path.data(), path.size());
-  kept[path.size()] = '\0';
-  Record* slot = newRecord(store);
-  slot->candidate = Candidate{nullptr, 0, kept};
-  return &slot->candidate;
-}
+// One level of the walk. Level 0 is the start folder; level L >= 1 holds the
+// candidates found in level L-1's folder and the folder of the one in use.
+struct Search::Level {
+  std::string names;                  // the admitted names, back to back
+  std::vector<Candidate> candidates;  // levelCandidates: ranked
+  std::size_t current = 0;            // levelCurrent: the candidate in use
+  FolderHandle folder = NO_FOLDER;    // its folder, while open
+  FolderId id;
+  bool idKnown = false;        // id was taken
+  std::size_t pathLength = 0;  // of path_ up to this level's name
+  int links = 0;               // links on the route up to here
+  bool yielded = false;        // a path was found below it
+  bool tainted = false;        // a path below it failed the final check
+};
 
-void lowercaseInPlace(char* text) {
-  for (; *text != '\0'; ++text) *text = lowerByte(*text);
-}
+// Subtrees that have already failed, so that a folder reached again by
+// another route at the same level is not searched again: links to "." or
+// ".." would otherwise make the walk exponential in the number of
+// fragments. Fixed size; an entry that is overwritten is only searched again.
+struct Search::FailedTable {
+  struct Key {
+    FolderId id;
+    std::uint32_t level = 0;  // never 0 for a stored key
+    std::int32_t links = 0;
+    friend bool operator==(const Key&, const Key&) = default;
+  };
+  static constexpr std::size_t SLOTS = 4096;
+  std::vector<Key> slots = std::vector<Key>(SLOTS);
 
-void scanLevel(int L) {
-  char* fragmentText = abbrevs[L - startLevel];
-  lowercaseInPlace(fragmentText);
-  std::string_view fragment(fragmentText);
-  std::string_view parent(levelCurrent[L - 1]->path);
-
-  LevelStore& store = levelStores[L];
-  arenaReset(store.bytes);
-  DirName* first = nullptr;
-  DirName** link = &first;
-  int lastPos = 0;
-
-  if (listingOpen()) {
-    ListedEntry entry;
-    while (listingNext(&entry)) {
-      std::string_view name(entry.name, entry.nameLength);
-      if (name == "." || name == ".." || !mayContain(name, fragment)) continue;
-      lowered.resize(name.size());
-      std::transform(name.begin(), name.end(), lowered.begin(), lowerByte);
-      int pos = matchPosition(lowered, fragment);
-      // The name test is nearly free; the attributes may cost a system call.
-      if (pos == 0 || listingAttributes() != FILE_DIRECTORY) continue;
-      Record* slot = newRecord(store);
-      slot->dirName = DirName{nullptr, keepChildPath(store, parent, name), pos};
-      DirName* d = &slot->dirName;
-      *link = d;
-      link = &d->next;
-      lastPos = std::max(lastPos, pos);
-    }
-    listingClose();
+  static std::size_t slotOf(const Key& k) {
+    std::uint64_t h = k.id.index * 0x9E3779B97F4A7C15ull ^ k.id.volume;
+    h ^= (static_cast<std::uint64_t>(k.level) << 32 | static_cast<std::uint32_t>(k.links)) *
+         0xC2B2AE3D27D4EB4Full;
+    h ^= h >> 29;
+    return static_cast<std::size_t>(h & (SLOTS - 1));
   }
-  levelCandidates[L] = rankCandidates(first, lastPos, parent.size());
+  bool contains(const Key& k) const { return slots[slotOf(k)] == k; }
+  void add(const Key& k) { slots[slotOf(k)] = k; }
+};
+
+Search::Search(Platform& platform, std::vector<std::string> fragments, std::string startPath,
+               bool fromCurrent)
+    : platform_(platform),
+      fragments_(std::move(fragments)),
+      levels_(fragments_.size() + 1),
+      fromCurrent_(fromCurrent),
+      path_(std::move(startPath)) {
+  for (std::string& f : fragments_) lowercaseInPlace(f);
 }
 
-void searchStep() {
-  const int lastLevel = startLevel + abbrevCount;
-  for (;;) {
-    // A directory that cannot be entered yields nothing: listing whatever is
-    // still the working directory would pair its names with the wrong path.
-    bool entered = enterDirectory(levelCurrent[level]->path);
-    level = level + 1;
-    if (entered) {
-      scanLevel(level);
-    } else {
-      levelCandidates[level] = nullptr;
-    }
-    levelCurrent[level] = levelCandidates[level];
+Search::~Search() {
+  for (Level& lv : levels_) {
+    if (lv.folder != NO_FOLDER) platform_.close(lv.folder);
+  }
+  delete failed_;
+}
 
-    if (levelCurrent[level] != nullptr) {
-      if (level == lastLevel) emitResult(levelCurrent[level]->path);
+SearchResult Search::fail(std::string call, std::string_view path) {
+  failure_.call = std::move(call);
+  failure_.call.append(" ").append(path.empty() ? std::string_view(&sep_, 1) : path);
+  failure_.cause = platform_.lastErrorText();
+  return SearchResult::Failed;
+}
+
+// Closes every open folder above level `keep` to make room for another;
+// false when there was none to close. They are opened again when the walk
+// backs up to them.
+bool Search::freeHandles(std::size_t keep) {
+  bool freed = false;
+  for (std::size_t k = 0; k < keep; ++k) {
+    if (levels_[k].folder != NO_FOLDER) {
+      platform_.close(levels_[k].folder);
+      levels_[k].folder = NO_FOLDER;
+      freed = true;
+    }
+  }
+  return freed;
+}
+
+// Makes sure level L's folder is open, reopening it below the nearest open
+// level above, or from the root. Nothing when what is there now is no longer
+// the folder the walk entered.
+Status Search::ensureOpen(std::size_t L) {
+  Level& lv = levels_[L];
+  if (lv.folder != NO_FOLDER) return Status::Ok;
+  std::size_t above = L;
+  while (above > 0 && levels_[above - 1].folder == NO_FOLDER) --above;
+  FolderHandle folder = NO_FOLDER;
+  for (;;) {
+    Status s;
+    if (above == 0) {
+      s = platform_.openPath(std::string_view(path_).substr(0, lv.pathLength), &folder);
+    } else {
+      std::size_t from = levels_[above - 1].pathLength + 1;
+      s = platform_.openBelow(levels_[above - 1].folder,
+                              std::string_view(path_).substr(from, lv.pathLength - from), &folder);
+    }
+    if (s == Status::OutOfHandles && above > 0 && freeHandles(above - 1)) continue;
+    if (s == Status::Nothing) lv.tainted = true;
+    if (s != Status::Ok) return s;
+    break;
+  }
+  // What is there now must be the folder the walk entered; where its
+  // identity was not taken, the final check of every path still holds.
+  FolderId id = lv.id;
+  Status s = lv.idKnown ? platform_.folderId(folder, &id) : Status::Ok;
+  if (s == Status::Ok && !(id == lv.id)) {
+    // Moved or replaced since the walk was there: what it lists now belongs
+    // to some other path.
+    lv.tainted = true;
+    s = Status::Nothing;
+  }
+  if (s != Status::Ok) {
+    platform_.close(folder);
+    return s;
+  }
+  lv.folder = folder;
+  return Status::Ok;
+}
+
+Status Search::openCandidate(std::size_t L, const Candidate& c, FolderHandle* folder) {
+  for (;;) {
+    Status s = ensureOpen(L - 1);
+    if (s != Status::Ok) return s;
+    const Level& lv = levels_[L];
+    s = platform_.openBelow(levels_[L - 1].folder,
+                            std::string_view(lv.names).substr(c.nameAt, c.nameLength), folder);
+    if (s == Status::OutOfHandles && freeHandles(L - 1)) continue;
+    return s;
+  }
+}
+
+// Lists level L-1's folder and ranks the names that contain level L's
+// fragment: by where the fragment begins, ties in listing order.
+Status Search::scanLevel(std::size_t L) {
+  Level& lv = levels_[L];
+  lv.names.clear();
+  lv.candidates.clear();
+  lv.current = 0;
+  const std::string& fragment = fragments_[L - 1];
+
+  if (!blame_.any || L - 1 > blame_.fragment) {
+    blame_.any = true;
+    blame_.fragment = L - 1;
+    blame_.folder.assign(path_, 0, levels_[L - 1].pathLength);
+    blame_.otherFolders = 0;
+    blame_.matched = false;
+  } else if (L - 1 == blame_.fragment) {
+    ++blame_.otherFolders;
+  }
+
+  FolderHandle folder = levels_[L - 1].folder;
+  Status s;
+  for (;;) {
+    s = platform_.listBegin(folder);
+    if (s == Status::OutOfHandles && freeHandles(L - 1)) continue;
+    break;
+  }
+  if (s != Status::Ok) return s;
+
+  std::int32_t lastPos = 0;
+  ListedEntry entry;
+  while ((s = platform_.listNext(&entry)) == Status::Ok) {
+    std::string_view name(entry.name, entry.nameLength);
+    if (name == "." || name == ".." || !mayContain(name, fragment)) continue;
+    lowered_.resize(name.size());
+    std::transform(name.begin(), name.end(), lowered_.begin(), lowerByte);
+    int pos = matchPosition(lowered_, fragment);
+    if (pos == 0) continue;
+    // The name test is nearly free; admitting may cost a system call.
+    Admission admission;
+    Status a = platform_.admit(folder, entry, &admission);
+    if (a == Status::Nothing || (a == Status::Ok && !admission.candidate)) continue;
+    if (a != Status::Ok) {
+      platform_.listEnd();
+      return a;
+    }
+    lv.candidates.push_back(Candidate{static_cast<std::uint32_t>(lv.names.size()),
+                                      static_cast<std::uint32_t>(name.size()), pos,
+                                      admission.viaLink});
+    lv.names.append(name);
+    lastPos = std::max(lastPos, pos);
+  }
+  platform_.listEnd();
+  if (s != Status::Nothing) return s;
+
+  // A stable counting sort by position: linear in the names, however many.
+  rankCounts_.assign(static_cast<std::size_t>(lastPos) + 2, 0);
+  for (const Candidate& c : lv.candidates) ++rankCounts_[c.matchPos + 1];
+  for (std::size_t p = 1; p < rankCounts_.size(); ++p) rankCounts_[p] += rankCounts_[p - 1];
+  rankScratch_.resize(lv.candidates.size());
+  for (const Candidate& c : lv.candidates) rankScratch_[rankCounts_[c.matchPos]++] = c;
+  lv.candidates.swap(rankScratch_);
+  if (!lv.candidates.empty() && L - 1 == blame_.fragment) blame_.matched = true;
+  return Status::Ok;
+}
+
+// The last level's candidate is never entered: it is looked up, and its path
+// resolved afresh as the caller's cd will.
+Status Search::checkFound(std::size_t L, const Candidate& c) {
+  Status s = ensureOpen(L - 1);
+  if (s != Status::Ok) return s;
+  FolderId id;
+  s = platform_.entryId(levels_[L - 1].folder,
+                        std::string_view(levels_[L].names).substr(c.nameAt, c.nameLength), &id);
+  if (s != Status::Ok) return s;
+  s = platform_.checkReachable(path_, id);
+  if (s == Status::Nothing) levels_[L - 1].tainted = true;
+  return s;
+}
+
+// Level_'s list is used up: its parent's subtree has failed, unless it
+// yielded something or failed only at the final check.
+void Search::backUp() {
+  std::size_t L = level_ - 1;
+  Level& lv = levels_[L];
+  if (L > 0) {
+    if (lv.idKnown && !lv.yielded && !lv.tainted) {
+      if (failed_ == nullptr) failed_ = new FailedTable;
+      failed_->add({lv.id, static_cast<std::uint32_t>(L), lv.links});
+    }
+    levels_[L - 1].tainted = levels_[L - 1].tainted || lv.tainted;
+    if (lv.folder != NO_FOLDER) platform_.close(lv.folder);
+    lv.folder = NO_FOLDER;
+    ++lv.current;
+  }
+  level_ = L;
+}
+
+SearchResult Search::searchStep() {
+  const std::size_t last = fragments_.size();
+  for (;;) {
+    Level& lv = levels_[level_];
+    if (lv.current >= lv.candidates.size()) {
+      if (level_ == 1) return SearchResult::NotFound;
+      backUp();
+      continue;
+    }
+    const Candidate c = lv.candidates[lv.current];
+    const Level& parent = levels_[level_ - 1];
+    int links = parent.links + (c.viaLink ? 1 : 0);
+    path_.resize(parent.pathLength);
+    path_.push_back(sep_);
+    path_.append(lv.names, c.nameAt, c.nameLength);
+    if (links > MAX_LINKS) {
+      ++lv.current;
       continue;
     }
 
-    // Back up to the deepest earlier level that still has an untried
-    // candidate; the start level never has one.
-    level = level - 1;
-    while (level > startLevel && levelCurrent[level]->next == nullptr) {
-      level = level - 1;
+    if (level_ == last) {
+      Status s = checkFound(level_, c);
+      ++lv.current;
+      if (s == Status::Ok) {
+        for (std::size_t k = 1; k < level_; ++k) levels_[k].yielded = true;
+        return SearchResult::Found;
+      }
+      if (s != Status::Nothing) return fail("check", path_);
+      continue;
     }
-    Candidate*& current = levelCurrent[level];
-    if (current->next == nullptr) {
-      consoleWrite("Sorry, similar names not found.");
-      processExit(1);
+
+    FolderHandle folder;
+    Status s = openCandidate(level_, c, &folder);
+    if (s == Status::Nothing) {
+      ++lv.current;
+      continue;
     }
-    current = current->next;
+    if (s != Status::Ok) return fail("open", path_);
+    // Without a link on the route a folder can be reached only once at a
+    // level, so only routes through links need its identity; a plain walk
+    // saves a call per folder.
+    FolderId id;
+    bool known = links > 0;
+    if (known && platform_.folderId(folder, &id) != Status::Ok) {
+      platform_.close(folder);
+      return fail("identify", path_);
+    }
+    if (known && failed_ != nullptr &&
+        failed_->contains({id, static_cast<std::uint32_t>(level_), links})) {
+      platform_.close(folder);
+      ++lv.current;
+      continue;
+    }
+    lv.folder = folder;
+    lv.id = id;
+    lv.idKnown = known;
+    lv.pathLength = path_.size();
+    lv.links = links;
+    lv.yielded = false;
+    lv.tainted = false;
+
+    ++level_;
+    s = scanLevel(level_);
+    if (s == Status::Nothing) {
+      levels_[level_].candidates.clear();
+    } else if (s != Status::Ok) {
+      return fail("list", std::string_view(path_).substr(0, lv.pathLength));
+    }
   }
+}
+
+SearchResult Search::next() {
+  if (fragments_.empty() || done_) return SearchResult::NotFound;
+  if (!started_) {
+    started_ = true;
+    sep_ = platform_.pathSeparator();
+    Level& start = levels_[0];
+    FolderHandle folder = NO_FOLDER;
+    Status s = fromCurrent_ ? platform_.openCurrent(&folder) : platform_.openPath(path_, &folder);
+    if (s == Status::Nothing) {
+      done_ = true;
+      return SearchResult::NotFound;
+    }
+    if (s != Status::Ok) {
+      done_ = true;
+      return fail("open", path_);
+    }
+    start.folder = folder;
+    start.idKnown = platform_.folderId(folder, &start.id) == Status::Ok;
+    start.pathLength = path_.size();
+    level_ = 1;
+    s = scanLevel(1);
+    if (s == Status::Nothing) levels_[1].candidates.clear();
+    if (s != Status::Ok && s != Status::Nothing) {
+      done_ = true;
+      return fail("list", path_);
+    }
+  }
+  SearchResult r = searchStep();
+  if (r != SearchResult::Found) done_ = true;
+  return r;
 }

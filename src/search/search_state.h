@@ -43,6 +43,7 @@ struct SearchBlame {
   std::size_t fragment = 0;
   std::string folder;
   std::size_t otherFolders = 0;
+  bool matched = false;  // some name matched it, but led nowhere usable
 };
 
 class Search {
@@ -90,5 +91,10 @@ class Search {
   std::string path_;
   SearchFailure failure_;
   SearchBlame blame_;
-  FailedTable* failed_ = nullptr;
+  FailedTable* failed_ = nullptr;  // made at the first failed subtree
+  char sep_ = '/';
+  bool done_ = false;
+  std::string lowered_;  // the name being matched, lowercased
+  std::vector<std::size_t> rankCounts_;
+  std::vector<Candidate> rankScratch_;
 };

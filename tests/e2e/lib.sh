@@ -27,7 +27,15 @@ verify() {
   [ "$rc" = "$code" ] || bad="; exit code $rc, want $code"
   while [ $# -ge 2 ]; do
     printf '%s' "$2" >"$work/want"
-    cmp -s "$work/want" "$1" || bad="$bad; $(basename "$1") [$(cat -A "$1")], want [$(cat -A "$work/want")]"
+    # The not-found message goes on to say where it looked; the unit tests
+    # check those words, these only that it is the not-found message.
+    if [ "$2" = "$NOT_FOUND" ] &&
+      [ "$(head -c $((${#NOT_FOUND} + 12)) "$1")" = "$NOT_FOUND Nothing in " ]; then
+      printf '%s' "$NOT_FOUND" >"$work/got"
+    else
+      cp "$1" "$work/got"
+    fi
+    cmp -s "$work/want" "$work/got" || bad="$bad; $(basename "$1") [$(cat -A "$1")], want [$(cat -A "$work/want")]"
     shift 2
   done
   if [ -n "$bad" ]; then

@@ -94,7 +94,7 @@ if (not-eq (e:find $tmp -name 'canary*' | slurp) '') { fail 'a name ran as a com
 # A failed search: hopdir's exception, and the message's line is ended once.
 refuse 1 .zzz
 var text = (slurp < $tmp/err)
-if (not-eq $text "Sorry, similar names not found.\n") { fail 'c .zzz: standard error '(to-string $text) }
+if (not-eq $text "Sorry, similar names not found. Nothing in "$root" matches \"zzz\".\n") { fail 'c .zzz: standard error '(to-string $text) }
 refuse 1 ab/cd
 # Without fragments the usage line already ends its line.
 refuse 1

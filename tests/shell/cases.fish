@@ -83,7 +83,7 @@ test "$CDPATH" = $tmp/decoy; or fail "CDPATH changed to [$CDPATH]"
 
 # A failed search: exit code 1, and the message's line is ended once.
 refuse 1 .zzz
-test (string collect -N <$tmp/err) = "Sorry, similar names not found."\n
+string match -q -- 'Sorry, similar names not found. Nothing in * matches "zzz".'\n (string collect -N <$tmp/err)
 or fail "c .zzz: standard error ["(string collect -N <$tmp/err)"]"
 refuse 1 ab/cd
 # Without fragments the usage line already ends its line.

@@ -115,7 +115,7 @@ if (^find $tmp -name 'canary*' | str trim) != '' { fail $tmp "a name ran as a co
 # A failed search: exit code 1, and the message's line is ended once.
 refuse $root $tmp 1 .zzz
 let text = (open --raw $"($tmp)/err" | into binary)
-if $text != ("Sorry, similar names not found.\n" | encode utf-8) {
+if $text != ($"Sorry, similar names not found. Nothing in ($root) matches \"zzz\".\n" | encode utf-8) {
   fail $tmp $"c .zzz: standard error ($text | to nuon)"
 }
 refuse $root $tmp 1 ab/cd

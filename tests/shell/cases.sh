@@ -125,7 +125,10 @@ reach "lvl one/tab	x" .lvl 'tab	'
 # A failed search: exit code 1, and the message's line is ended once.
 refuse 1 .zzz
 slurp "$tmp/err"
-[ "$text" = "Sorry, similar names not found.$nl" ] || fail "c .zzz: standard error [$text]"
+case $text in
+  "Sorry, similar names not found. Nothing in "*' matches "zzz".'"$nl") ;;
+  *) fail "c .zzz: standard error [$text]" ;;
+esac
 refuse 1 'ab/cd'
 # Without fragments the usage line already ends its line.
 refuse 1

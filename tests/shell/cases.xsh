@@ -114,7 +114,7 @@ if $CDPATH != [tmp + "/decoy"]:
 
 # A failed search: exit code 1, and the message's line is ended once.
 refuse(1, ".zzz")
-if slurp(tmp + "/err") != b"Sorry, similar names not found.\n":
+if slurp(tmp + "/err") != os.fsencode(f'Sorry, similar names not found. Nothing in {root} matches "zzz".\n'):
     fail(f"c .zzz: standard error {slurp(tmp + '/err')!r}")
 refuse(1, "ab/cd")
 # Without fragments the usage line already ends its line.

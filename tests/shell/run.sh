@@ -94,7 +94,7 @@ if ! SHELL=/bin/sh script -qec true /dev/null </dev/null >/dev/null 2>&1; then
 fi
 seen=$(cd "$empty" &&
   SHELL=/bin/sh script -qec "${run[*]} '$empty/call' '$fn' 2>'$empty/err'" /dev/null </dev/null)
-want=$'Sorry, similar names not found.\r\n rc=1'
+want=$'Sorry, similar names not found. Nothing in '"$empty"$' matches "zzz".\r\n rc=1'
 if [ "$seen" != "$want" ] || [ -s "$empty/err" ]; then
   printf 'FAIL: on a terminal, c .zzz showed [%q] and wrote %s bytes to standard error\n' \
     "$seen" "$(wc -c <"$empty/err")"

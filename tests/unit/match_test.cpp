@@ -39,7 +39,7 @@ TEST(LowercaseInPlace, FoldsOnlyAsciiLetters) {
   std::string text =
       "DoC-Z@[\xc4\xe4"
       "9";
-  lowercaseInPlace(text.data());
+  lowercaseInPlace(text);
   EXPECT_EQ(text,
             "doc-z@[\xc4\xe4"
             "9");
