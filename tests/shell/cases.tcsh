@@ -118,8 +118,8 @@ c .zzz
 set rc = $status
 after
 stayed
-if ( "$text" != "Sorry, similar names not found. Nothing in $root matches "'"zzz"'"." ) printf "FAIL: %s\n" "c .zzz: standard error [$text]" >> /dev/stderr
 if ( "`tail -c 3 $err:q | od -An -tx1`" != " 22 2e 0a" ) printf "FAIL: %s\n" "c .zzz: the message's line is not ended once" >> /dev/stderr
+if ( "$text" != "Sorry, similar names not found. Nothing in $root matches "'"zzz"'"." ) printf "FAIL: %s\n" "c .zzz: standard error [$text]" >> /dev/stderr
 set args = ab/cd
 start
 c ab/cd
