@@ -19,7 +19,8 @@
 # makes more than two lines and is refused. ":r" takes the dot off again.
 # A failing cd would end a tcsh script, hence the -d test before it.
 # A builtin behind "" is out of reach of aliases (behind a backslash tcsh
-# would look for a program); set with a list in parentheses must stay bare.
+# would look for a program); set with a list in parentheses, and if, must
+# stay bare: an alias of the user's named set or if still reaches them.
 alias c 'set __hopdir_args = ( \!* )\
 set __hopdir_out = ( `\seq -f x%gy $#__hopdir_args` )\
 set __hopdir_out = ( $__hopdir_out:gs/x/\"\$__hopdir_args\[/:gs/y/\]\"/:q )\
