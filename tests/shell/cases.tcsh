@@ -144,7 +144,7 @@ setenv STUB_OUT "$tmp/stub/out"
 setenv STUB_RC 0
 # Each case is printf's format for the tree's top.
 set want = 1
-foreach args ( 'cd %s/missing' 'cd %.0sa;b' 'ls %s/a;b' '%.0sx' 'cd %s/a;b\n' 'cd %s/a;b\nx' 'cd %s/a;b\n\n' 'cd %s/a;b\n.' )
+foreach args ( 'cd %s/missing' 'cd %.0sa;b' 'ls %s/a;b' '%.0sx' '%.0s' 'cd %s/a;b\n' 'cd %s/a;b\nx' 'cd %s/a;b\n\n' 'cd %s/a;b\n.' )
   printf "$args" "$root" > "$STUB_OUT"
   start
   c x
