@@ -114,6 +114,7 @@ int run(Platform& platform, int argc, char** argv) {
 
   const std::vector<std::string> typed = fragments;
   Search search(platform, std::move(fragments), std::move(startPath), fromCurrent);
+  if (options.list) search.wantAll();
   SearchResult result = search.next();
   if (result == SearchResult::Found && !options.list) {
     return writeOut(platform, "cd " + search.path());
