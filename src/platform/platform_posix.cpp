@@ -76,6 +76,9 @@ int openRelative(int base, std::string_view rest) {
 
 class PosixPlatform final : public Platform {
  public:
+  struct ForWorker {};
+  explicit PosixPlatform(ForWorker) {}
+
   PosixPlatform() {
     // Fill closed standard descriptors first, so that nothing opened later
     // (the terminal above all) can become standard output.
@@ -217,6 +220,25 @@ class PosixPlatform final : public Platform {
 
   std::string lastErrorText() const override { return std::strerror(savedErrno_); }
 
+  bool environment(const char* name, std::string* value) override {
+    const char* v = std::getenv(name);
+    if (v == nullptr) return false;
+    value->assign(v);
+    return true;
+  }
+
+  std::unique_ptr<Platform> forWorker() override {
+    if (!tableGrown_) {
+      // Grow the descriptor table once, before any thread runs: growing it
+      // under running threads makes every open wait for the others.
+      tableGrown_ = true;
+      // The lowest free one from there up: nothing already open is touched.
+      int high = fcntl(2, F_DUPFD_CLOEXEC, HIGH_DESCRIPTOR);
+      if (high >= 0) ::close(high);
+    }
+    return std::make_unique<PosixPlatform>(ForWorker{});
+  }
+
  private:
   static FolderId idOf(const struct stat& st) {
     return FolderId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
@@ -253,7 +275,10 @@ class PosixPlatform final : public Platform {
     return true;
   }
 
+  static constexpr int HIGH_DESCRIPTOR = 256;
+
   int savedErrno_ = 0;
+  bool tableGrown_ = false;
   bool stdoutWasClosed_ = false;
   int consoleFd_ = -1;
   int listed_ = -1;
