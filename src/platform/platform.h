@@ -141,6 +141,10 @@ class Platform {
   // listing and error state; folders opened through either may be used by
   // both. Null where the walk stays on one thread.
   virtual std::unique_ptr<Platform> forWorker() { return nullptr; }
+
+  // How many folders the process may hold open at once, all threads
+  // together; SIZE_MAX where there is no fixed limit.
+  virtual std::size_t handleLimit() { return SIZE_MAX; }
 };
 
 // The platform this program was built for. Prepares the process before

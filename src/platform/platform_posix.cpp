@@ -5,6 +5,7 @@
 #include <limits.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -237,6 +238,15 @@ class PosixPlatform final : public Platform {
       if (high >= 0) ::close(high);
     }
     return std::make_unique<PosixPlatform>(ForWorker{});
+  }
+
+  std::size_t handleLimit() override {
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+        limit.rlim_cur >= SIZE_MAX) {
+      return SIZE_MAX;
+    }
+    return static_cast<std::size_t>(limit.rlim_cur);
   }
 
  private:

@@ -103,6 +103,7 @@ struct Search::Pool {
   std::size_t nextTask = 0;
   std::atomic<bool> cancel{false};
   std::vector<std::thread> threads;
+  FolderHandle startFolder = NO_FOLDER;
 };
 
 Search::Search(Platform& platform, std::vector<std::string> fragments, std::string startPath,
@@ -449,12 +450,23 @@ void Search::startPool() {
   pool->results.resize(n);
   pool->nextTask = first.current + 1;
 
+  pool->startFolder = start.folder;
+  // Only as many workers as the descriptors allow each a folder per level
+  // and a few to spare, so that threads do not take them from each other.
+  const std::size_t perThread = fragments_.size() + 2;
+  const std::size_t limit = platform_.handleLimit();
+  const std::size_t spare = 16;
+  std::size_t workers = limit < spare + 2 * perThread ? 0 : (limit - spare) / perThread - 1;
+  workers = std::min<std::size_t>(workers, settings_.workers);
   Pool* p = pool.get();
-  for (unsigned w = 0; w < settings_.workers; ++w) {
+  for (std::size_t w = 0; w < workers; ++w) {
     std::unique_ptr<Platform> own = platform_.forWorker();
-    FolderHandle base = NO_FOLDER;
-    if (own == nullptr || platform_.openBelow(start.folder, ".", &base) != Status::Ok) break;
-    auto work = [p, base](std::unique_ptr<Platform> platform) {
+    if (own == nullptr) break;
+    auto work = [p](std::unique_ptr<Platform> platform) {
+      // Its own descriptor of the start folder, which the walk keeps open
+      // while workers run.
+      FolderHandle base = NO_FOLDER;
+      if (platform->openBelow(p->startFolder, ".", &base) != Status::Ok) return;
       for (;;) {
         std::size_t i;
         {
@@ -489,7 +501,6 @@ void Search::startPool() {
     try {
       p->threads.emplace_back(work, std::move(own));
     } catch (const std::system_error&) {
-      platform_.close(base);
       break;
     }
   }

@@ -49,7 +49,8 @@ compare() {
   done
 }
 
-for limit in 1024 12 6; do
+# With few descriptors the walk gives workers fewer or none.
+for limit in 1024 40 12; do
   compare "first path in a late subtree" "$limit" .a b zz
   compare "every path in trial order" "$limit" -l .a b
   compare "every path, through links" "$limit" -l .a b c
