@@ -5,7 +5,6 @@
 #include <new>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "cli/options.h"
@@ -28,9 +27,7 @@ bool environmentNumber(Platform& platform, const char* name, std::size_t* number
 }
 
 // HOPDIR_THREADS counts every thread that walks, the command's own
-// included: 1 keeps the walk on one. By default a few: beyond about four,
-// the kernel's shared descriptor table and folder locks make them wait for
-// each other. HOPDIR_PARALLEL_AFTER is how many folders are listed before
+// included: 1 keeps the walk on one. HOPDIR_PARALLEL_AFTER is how many folders are listed before
 // they start.
 WalkSettings walkSettings(Platform& platform, bool firstOnly) {
   WalkSettings settings;
@@ -39,8 +36,7 @@ WalkSettings walkSettings(Platform& platform, bool firstOnly) {
   if (environmentNumber(platform, "HOPDIR_THREADS", &threads) && threads > 0) {
     settings.workers = static_cast<unsigned>(std::min<std::size_t>(threads - 1, 64));
   } else {
-    unsigned cores = std::thread::hardware_concurrency();
-    settings.workers = cores > 1 ? std::min(4u, cores - 1) : 0;
+    settings.workers = WalkSettings::AUTO_WORKERS;
   }
   environmentNumber(platform, "HOPDIR_PARALLEL_AFTER", &settings.parallelAfter);
   return settings;

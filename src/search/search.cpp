@@ -457,7 +457,14 @@ void Search::startPool() {
   const std::size_t limit = platform_.handleLimit();
   const std::size_t spare = 16;
   std::size_t workers = limit < spare + 2 * perThread ? 0 : (limit - spare) / perThread - 1;
-  workers = std::min<std::size_t>(workers, settings_.workers);
+  if (settings_.workers == WalkSettings::AUTO_WORKERS) {
+    // Beyond about four, the kernel's shared descriptor table and folder
+    // locks make them wait for each other.
+    unsigned cores = std::thread::hardware_concurrency();
+    workers = std::min<std::size_t>(workers, cores > 1 ? std::min(4u, cores - 1) : 0);
+  } else {
+    workers = std::min<std::size_t>(workers, settings_.workers);
+  }
   Pool* p = pool.get();
   for (std::size_t w = 0; w < workers; ++w) {
     std::unique_ptr<Platform> own = platform_.forWorker();

@@ -53,6 +53,9 @@ struct SearchBlame {
 // candidates are walked ahead on that many threads; what they find is taken
 // strictly in trial order, so nothing found or reported changes.
 struct WalkSettings {
+  // AUTO_WORKERS: a few, by the machine's cores, decided only once the
+  // walk proves big.
+  static constexpr unsigned AUTO_WORKERS = ~0u;
   unsigned workers = 0;
   std::size_t parallelAfter = 2000;
   // The caller takes only the first path: a worker stops at its first.
