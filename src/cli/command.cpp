@@ -29,9 +29,8 @@ bool environmentNumber(Platform& platform, const char* name, std::size_t* number
 // HOPDIR_THREADS counts every thread that walks, the command's own
 // included: 1 keeps the walk on one. HOPDIR_PARALLEL_AFTER is how many folders are listed before
 // they start.
-WalkSettings walkSettings(Platform& platform, bool firstOnly) {
+WalkSettings walkSettings(Platform& platform) {
   WalkSettings settings;
-  settings.firstOnly = firstOnly;
   std::size_t threads = 0;
   if (environmentNumber(platform, "HOPDIR_THREADS", &threads) && threads > 0) {
     settings.workers = static_cast<unsigned>(std::min<std::size_t>(threads - 1, 64));
@@ -144,7 +143,8 @@ int run(Platform& platform, int argc, char** argv) {
 
   const std::vector<std::string> typed = fragments;
   Search search(platform, std::move(fragments), std::move(startPath), fromCurrent,
-                walkSettings(platform, !options.list));
+                walkSettings(platform));
+  if (options.list) search.wantAll();
   SearchResult result = search.next();
   if (result == SearchResult::Found && !options.list) {
     return writeOut(platform, "cd " + search.path());

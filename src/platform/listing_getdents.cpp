@@ -11,7 +11,7 @@
 struct DirectoryReader::State {
   // A small buffer keeps the memory of the run flat; on tmpfs a larger one
   // saves no measurable time.
-  alignas(8) char buffer[4096];
+  alignas(8) char buffer[32768];
   long length = 0;
   long at = 0;
   int fd = -1;

@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -13,37 +15,56 @@ namespace {
 // more would print a path that the caller's cd refuses.
 constexpr int MAX_LINKS = 40;
 
-// Only A to Z: bytes above 127 belong to no known code page and stay as they are.
-char lowerByte(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+// An array of plain records that grows in place where the allocator can: a
+// wide folder's list is then neither copied nor touched afresh at every
+// doubling, which costs more than reading its names.
+template <typename T>
+class GrowArray {
+ public:
+  GrowArray() = default;
+  GrowArray(const GrowArray&) = delete;
+  GrowArray& operator=(const GrowArray&) = delete;
+  ~GrowArray() { std::free(data_); }
 
-// False when `name` lacks the first byte of the lowercased `fragment` in
-// either case, so cannot contain it: most names of a big folder are dismissed
-// without being copied and searched.
-bool mayContain(std::string_view name, std::string_view fragment) {
-  if (fragment.empty()) return true;
-  char lower = fragment[0];
-  char upper = (lower >= 'a' && lower <= 'z') ? static_cast<char>(lower - 'a' + 'A') : lower;
-  return std::memchr(name.data(), lower, name.size()) != nullptr ||
-         (upper != lower && std::memchr(name.data(), upper, name.size()) != nullptr);
-}
+  void clear() { size_ = 0; }
+  bool empty() const { return size_ == 0; }
+  std::size_t size() const { return size_; }
+  T& operator[](std::size_t i) { return data_[i]; }
+  const T& operator[](std::size_t i) const { return data_[i]; }
+  const T* data() const { return data_; }
+
+  void append(const T* items, std::size_t n) {
+    if (size_ + n > capacity_) {
+      std::size_t want = std::max(size_ + n, capacity_ * 2 + 16);
+      void* grown = std::realloc(data_, want * sizeof(T));
+      if (grown == nullptr) throw std::bad_alloc();
+      data_ = static_cast<T*>(grown);
+      capacity_ = want;
+    }
+    std::memcpy(data_ + size_, items, n * sizeof(T));
+    size_ += n;
+  }
+
+ private:
+  T* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
 
 }  // namespace
-
-void lowercaseInPlace(std::string& text) {
-  std::transform(text.begin(), text.end(), text.begin(), lowerByte);
-}
 
 // One level of the walk. Level 0 is the start folder; level L >= 1 holds the
 // candidates found in level L-1's folder and the folder of the one in use.
 struct Search::Level {
-  std::string names;                  // the admitted names, back to back
-  std::vector<Candidate> candidates;  // levelCandidates: ranked
-  std::size_t current = 0;            // levelCurrent: the candidate in use
-  FolderHandle folder = NO_FOLDER;    // its folder, while open
+  GrowArray<char> names;                    // the admitted names, back to back
+  GrowArray<Candidate> candidates;          // in listing order, linked in rank order
+  std::uint32_t current = Candidate::NONE;  // levelCurrent: the candidate in use
+  FolderHandle folder = NO_FOLDER;          // its folder, while open
   FolderId id;
   bool idKnown = false;        // id was taken
   std::size_t pathLength = 0;  // of path_ up to this level's name
   int links = 0;               // links on the route up to here
+  bool bestOnly = false;       // holds only the best candidate, for now
   bool yielded = false;        // a path was found below it
   bool tainted = false;        // a path below it failed the final check
 };
@@ -94,7 +115,8 @@ struct Search::Pool {
   bool startIdKnown = false;
   std::string names;
   std::vector<Candidate> candidates;
-  bool firstOnly = false;
+  std::vector<std::uint32_t> order;  // the candidates after the walk's, in trial order
+  bool wantAll = false;
 
   std::mutex mutex;
   std::condition_variable changed;
@@ -130,15 +152,20 @@ Search::Search(Platform& platform, const Pool& pool, FolderHandle base, std::siz
       sep_(platform.pathSeparator()),
       poolTried_(true),
       worker_(true) {
-  settings_.firstOnly = pool.firstOnly;
+  wantAll_ = pool.wantAll;
   Level& start = levels_[0];
   start.folder = base;
   start.id = pool.startId;
   start.idKnown = pool.startIdKnown;
   start.pathLength = path_.size();
   const Candidate& c = pool.candidates[index];
-  levels_[1].names.assign(pool.names, c.nameAt, c.nameLength);
-  levels_[1].candidates.push_back(Candidate{0, c.nameLength, c.matchPos, c.viaLink});
+  Level& first = levels_[1];
+  first.names.append(pool.names.data() + c.nameAt, c.nameLength);
+  Candidate only = c;
+  only.nameAt = 0;
+  only.next = Candidate::NONE;
+  first.candidates.append(&only, 1);
+  first.current = 0;
   level_ = 1;
 }
 
@@ -232,23 +259,30 @@ Status Search::openCandidate(std::size_t L, const Candidate& c, FolderHandle* fo
     if (s != Status::Ok) return s;
     const Level& lv = levels_[L];
     s = platform_.openBelow(levels_[L - 1].folder,
-                            std::string_view(lv.names).substr(c.nameAt, c.nameLength), folder);
+                            std::string_view(lv.names.data() + c.nameAt, c.nameLength), folder);
     if (s == Status::OutOfHandles && freeHandles(L - 1)) continue;
     return s;
   }
 }
 
 // Lists level L-1's folder and ranks the names that contain level L's
-// fragment: by where the fragment begins, ties in listing order.
-Status Search::scanLevel(std::size_t L) {
+// fragment: by where the fragment begins, ties in listing order. With
+// `bestOnly` it keeps only the best-ranked candidate: at the last level that
+// is usually all a search needs, and a wide folder then costs little more
+// than reading it. A rescan lists the folder again in full, when the best
+// has been tried.
+Status Search::scanLevel(std::size_t L, bool bestOnly, bool rescan) {
   Level& lv = levels_[L];
   lv.names.clear();
   lv.candidates.clear();
-  lv.current = 0;
+  lv.current = Candidate::NONE;
   const std::string& fragment = fragments_[L - 1];
   ++listed_;
 
-  if (!blame_.any || L - 1 > blame_.fragment) {
+  lv.bestOnly = false;
+  if (rescan) {
+    // Counted already.
+  } else if (!blame_.any || L - 1 > blame_.fragment) {
     blame_.any = true;
     blame_.fragment = L - 1;
     blame_.folder.assign(path_, 0, levels_[L - 1].pathLength);
@@ -271,11 +305,9 @@ Status Search::scanLevel(std::size_t L) {
   ListedEntry entry;
   while ((s = platform_.listNext(&entry)) == Status::Ok) {
     std::string_view name(entry.name, entry.nameLength);
-    if (name == "." || name == ".." || !mayContain(name, fragment)) continue;
-    lowered_.resize(name.size());
-    std::transform(name.begin(), name.end(), lowered_.begin(), lowerByte);
-    int pos = matchPosition(lowered_, fragment);
-    if (pos == 0) continue;
+    if (name == "." || name == "..") continue;
+    int pos = matchPosition(name, fragment);
+    if (pos == 0 || (bestOnly && !lv.candidates.empty() && pos >= lastPos)) continue;
     // The name test is nearly free; admitting may cost a system call.
     Admission admission;
     Status a = platform_.admit(folder, entry, &admission);
@@ -284,22 +316,41 @@ Status Search::scanLevel(std::size_t L) {
       platform_.listEnd();
       return a;
     }
-    lv.candidates.push_back(Candidate{static_cast<std::uint32_t>(lv.names.size()),
-                                      static_cast<std::uint32_t>(name.size()), pos,
-                                      admission.viaLink});
-    lv.names.append(name);
-    lastPos = std::max(lastPos, pos);
+    if (bestOnly) {
+      lv.candidates.clear();
+      lv.names.clear();
+    }
+    Candidate c{static_cast<std::uint32_t>(lv.names.size()), Candidate::NONE,
+                static_cast<std::uint16_t>(name.size()), static_cast<std::uint16_t>(pos),
+                admission.viaLink};
+    lv.candidates.append(&c, 1);
+    lv.names.append(name.data(), name.size());
+    lastPos = bestOnly ? pos : std::max(lastPos, pos);
   }
   platform_.listEnd();
   if (s != Status::Nothing) return s;
 
-  // A stable counting sort by position: linear in the names, however many.
-  rankCounts_.assign(static_cast<std::size_t>(lastPos) + 2, 0);
-  for (const Candidate& c : lv.candidates) ++rankCounts_[c.matchPos + 1];
-  for (std::size_t p = 1; p < rankCounts_.size(); ++p) rankCounts_[p] += rankCounts_[p - 1];
-  rankScratch_.resize(lv.candidates.size());
-  for (const Candidate& c : lv.candidates) rankScratch_[rankCounts_[c.matchPos]++] = c;
-  lv.candidates.swap(rankScratch_);
+  // Ranked by position, ties in listing order: each candidate is chained
+  // onto the list of its position, then the lists are joined. Linear in the
+  // names, however many, and no second array.
+  rankHeads_.assign(static_cast<std::size_t>(lastPos) + 1, Candidate::NONE);
+  rankTails_.resize(rankHeads_.size());
+  for (std::uint32_t i = 0; i < lv.candidates.size(); ++i) {
+    std::size_t pos = lv.candidates[i].matchPos;
+    if (rankHeads_[pos] == Candidate::NONE) {
+      rankHeads_[pos] = i;
+    } else {
+      lv.candidates[rankTails_[pos]].next = i;
+    }
+    rankTails_[pos] = i;
+  }
+  std::uint32_t* link = &lv.current;
+  for (std::size_t pos = 1; pos < rankHeads_.size(); ++pos) {
+    if (rankHeads_[pos] == Candidate::NONE) continue;
+    *link = rankHeads_[pos];
+    link = &lv.candidates[rankTails_[pos]].next;
+  }
+  lv.bestOnly = bestOnly && !lv.candidates.empty();
   if (!lv.candidates.empty() && L - 1 == blame_.fragment) blame_.matched = true;
   return Status::Ok;
 }
@@ -311,7 +362,7 @@ Status Search::checkFound(std::size_t L, const Candidate& c) {
   if (s != Status::Ok) return s;
   FolderId id;
   s = platform_.entryId(levels_[L - 1].folder,
-                        std::string_view(levels_[L].names).substr(c.nameAt, c.nameLength), &id);
+                        std::string_view(levels_[L].names.data() + c.nameAt, c.nameLength), &id);
   if (s != Status::Ok) return s;
   for (;;) {
     s = platform_.checkReachable(path_, id);
@@ -337,7 +388,7 @@ void Search::backUp() {
     levels_[L - 1].tainted = levels_[L - 1].tainted || lv.tainted;
     if (lv.folder != NO_FOLDER) platform_.close(lv.folder);
     lv.folder = NO_FOLDER;
-    ++lv.current;
+    lv.current = lv.candidates[lv.current].next;
   }
   level_ = L;
 }
@@ -351,7 +402,24 @@ Search::Step Search::searchStep() {
       return Step::Failed;
     }
     Level& lv = levels_[level_];
-    if (lv.current >= lv.candidates.size()) {
+    if (lv.current == Candidate::NONE && lv.bestOnly) {
+      // The best has been tried: rank the rest, without the one tried.
+      std::string tried(lv.names.data(), lv.names.size());
+      Status s = ensureOpen(level_ - 1);
+      if (s == Status::Ok) s = scanLevel(level_, false, true);
+      if (s == Status::Nothing) continue;
+      if (s != Status::Ok) {
+        return fail("list", std::string_view(path_).substr(0, levels_[level_ - 1].pathLength));
+      }
+      if (lv.current != Candidate::NONE) {
+        const Candidate& head = lv.candidates[lv.current];
+        if (std::string_view(lv.names.data() + head.nameAt, head.nameLength) == tried) {
+          lv.current = head.next;
+        }
+      }
+      continue;
+    }
+    if (lv.current == Candidate::NONE) {
       if (level_ == 1) return Step::NotFound;
       backUp();
       continue;
@@ -365,9 +433,9 @@ Search::Step Search::searchStep() {
     int links = parent.links + (c.viaLink ? 1 : 0);
     path_.resize(parent.pathLength);
     path_.push_back(sep_);
-    path_.append(lv.names, c.nameAt, c.nameLength);
+    path_.append(lv.names.data() + c.nameAt, c.nameLength);
     if (links > MAX_LINKS) {
-      ++lv.current;
+      lv.current = c.next;
       continue;
     }
     if (worker_ && links > 0 && level_ != last) {
@@ -378,7 +446,7 @@ Search::Step Search::searchStep() {
 
     if (level_ == last) {
       Status s = checkFound(level_, c);
-      ++lv.current;
+      lv.current = c.next;
       if (s == Status::Ok) {
         for (std::size_t k = 1; k < level_; ++k) levels_[k].yielded = true;
         return Step::Found;
@@ -390,7 +458,7 @@ Search::Step Search::searchStep() {
     FolderHandle folder;
     Status s = openCandidate(level_, c, &folder);
     if (s == Status::Nothing) {
-      ++lv.current;
+      lv.current = c.next;
       continue;
     }
     if (s != Status::Ok) return fail("open", path_);
@@ -406,7 +474,7 @@ Search::Step Search::searchStep() {
     if (known && failed_ != nullptr &&
         failed_->contains({id, static_cast<std::uint32_t>(level_), links})) {
       platform_.close(folder);
-      ++lv.current;
+      lv.current = c.next;
       continue;
     }
     lv.folder = folder;
@@ -418,9 +486,9 @@ Search::Step Search::searchStep() {
     lv.tainted = false;
 
     ++level_;
-    s = scanLevel(level_);
+    s = scanLevel(level_, level_ == last && !wantAll_, false);
     if (s == Status::Nothing) {
-      levels_[level_].candidates.clear();
+      levels_[level_].current = Candidate::NONE;
     } else if (s != Status::Ok) {
       return fail("list", std::string_view(path_).substr(0, lv.pathLength));
     }
@@ -433,24 +501,10 @@ void Search::startPool() {
   poolTried_ = true;
   const Level& start = levels_[0];
   const Level& first = levels_[1];
-  if (start.folder == NO_FOLDER || first.current + 1 >= first.candidates.size()) return;
-  auto pool = std::make_unique<Pool>();
-  pool->fragments = fragments_;
-  pool->startPath.assign(path_, 0, start.pathLength);
-  pool->startId = start.id;
-  pool->startIdKnown = start.idKnown;
-  pool->names = first.names;
-  pool->candidates = first.candidates;
-  pool->firstOnly = settings_.firstOnly;
-  const std::size_t n = first.candidates.size();
-  pool->states.resize(n, Pool::State::Walk);
-  for (std::size_t j = first.current + 1; j < n; ++j) {
-    if (!first.candidates[j].viaLink) pool->states[j] = Pool::State::Pending;
+  if (start.folder == NO_FOLDER || first.current == Candidate::NONE ||
+      first.candidates[first.current].next == Candidate::NONE) {
+    return;
   }
-  pool->results.resize(n);
-  pool->nextTask = first.current + 1;
-
-  pool->startFolder = start.folder;
   // Only as many workers as the descriptors allow each a folder per level
   // and a few to spare, so that threads do not take them from each other.
   const std::size_t perThread = fragments_.size() + 2;
@@ -465,10 +519,36 @@ void Search::startPool() {
   } else {
     workers = std::min<std::size_t>(workers, settings_.workers);
   }
-  Pool* p = pool.get();
+  // Each worker's own platform, asked for first: where there are none,
+  // the walk stays as it was and costs nothing more.
+  std::vector<std::unique_ptr<Platform>> platforms;
   for (std::size_t w = 0; w < workers; ++w) {
     std::unique_ptr<Platform> own = platform_.forWorker();
     if (own == nullptr) break;
+    platforms.push_back(std::move(own));
+  }
+  if (platforms.empty()) return;
+  auto pool = std::make_unique<Pool>();
+  pool->fragments = fragments_;
+  pool->startPath.assign(path_, 0, start.pathLength);
+  pool->startId = start.id;
+  pool->startIdKnown = start.idKnown;
+  pool->names.assign(first.names.data(), first.names.size());
+  pool->candidates.assign(first.candidates.data(),
+                          first.candidates.data() + first.candidates.size());
+  pool->wantAll = wantAll_;
+  const std::size_t n = first.candidates.size();
+  pool->states.resize(n, Pool::State::Walk);
+  for (std::uint32_t j = first.candidates[first.current].next; j != Candidate::NONE;
+       j = first.candidates[j].next) {
+    pool->order.push_back(j);
+    if (!first.candidates[j].viaLink) pool->states[j] = Pool::State::Pending;
+  }
+  pool->results.resize(n);
+
+  pool->startFolder = start.folder;
+  Pool* p = pool.get();
+  for (std::unique_ptr<Platform>& own : platforms) {
     auto work = [p](std::unique_ptr<Platform> platform) {
       // Its own descriptor of the start folder, which the walk keeps open
       // while workers run.
@@ -478,11 +558,12 @@ void Search::startPool() {
         std::size_t i;
         {
           std::lock_guard lock(p->mutex);
-          while (p->nextTask < p->states.size() && p->states[p->nextTask] != Pool::State::Pending) {
+          while (p->nextTask < p->order.size() &&
+                 p->states[p->order[p->nextTask]] != Pool::State::Pending) {
             ++p->nextTask;
           }
-          if (p->cancel.load() || p->nextTask >= p->states.size()) break;
-          i = p->nextTask++;
+          if (p->cancel.load() || p->nextTask >= p->order.size()) break;
+          i = p->order[p->nextTask++];
           p->states[i] = Pool::State::Running;
         }
         auto out = std::make_unique<Subtree>();
@@ -529,7 +610,7 @@ void Search::walkSubtree(Subtree* out, const std::atomic<bool>& cancel) {
     if (givenBack_) return;
     if (r == Step::Found) {
       out->paths.push_back(path_);
-      if (!settings_.firstOnly) continue;
+      if (wantAll_) continue;
       out->truncated = true;
       return;
     }
@@ -561,7 +642,7 @@ Search::Step Search::takeSubtree() {
   replayAt_ = 0;
   if (!replay_->truncated && !replay_->failed) {
     mergeBlame(replay_->blame);
-    ++levels_[1].current;
+    levels_[1].current = levels_[1].candidates[i].next;
   }
   return Step::Replay;
 }
@@ -599,8 +680,8 @@ SearchResult Search::next() {
     start.idKnown = platform_.folderId(folder, &start.id) == Status::Ok;
     start.pathLength = path_.size();
     level_ = 1;
-    s = scanLevel(1);
-    if (s == Status::Nothing) levels_[1].candidates.clear();
+    s = scanLevel(1, fragments_.size() == 1 && !wantAll_, false);
+    if (s == Status::Nothing) levels_[1].current = Candidate::NONE;
     if (s != Status::Ok && s != Status::Nothing) {
       done_ = true;
       fail("list", path_);

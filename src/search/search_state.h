@@ -14,20 +14,24 @@
 
 #include "platform/platform.h"
 
-// 0 when fragment does not occur in name, else 1 + index of the first
-// occurrence. Both are compared byte for byte.
+// 0 when the lowercased fragment does not occur in name, else 1 + index of
+// the first occurrence. The name's letters A to Z are compared as a to z;
+// every other byte as it is.
 int matchPosition(std::string_view name, std::string_view fragment);
 
 // Maps A-Z to a-z in place; every other byte is left as it is.
 void lowercaseInPlace(std::string& text);
 
 // One candidate that a level offers: a name in the level's buffer, where the
-// fragment begins in it (from 1), and whether it is reached through a link.
+// fragment begins in it (from 1), whether it is reached through a link, and
+// the next candidate in rank order. Small, because a wide folder has many.
 struct Candidate {
+  static constexpr std::uint32_t NONE = 0xFFFFFFFF;
   std::uint32_t nameAt;
-  std::uint32_t nameLength;
-  std::int32_t matchPos;
-  bool viaLink;
+  std::uint32_t next;        // index of the next in rank order, or NONE
+  std::uint16_t nameLength;  // no system allows a name near 64 KiB
+  std::uint16_t matchPos : 15;
+  std::uint16_t viaLink : 1;
 };
 
 // A call that failed for a reason other than "this folder yields nothing".
@@ -58,8 +62,6 @@ struct WalkSettings {
   static constexpr unsigned AUTO_WORKERS = ~0u;
   unsigned workers = 0;
   std::size_t parallelAfter = 2000;
-  // The caller takes only the first path: a worker stops at its first.
-  bool firstOnly = false;
 };
 
 class Search {
@@ -77,6 +79,10 @@ class Search {
   // Goes on to the next complete path in trial order: depth first, each
   // level's candidates by matchPos, ties in listing order.
   SearchResult next();
+
+  // Says that next() will be asked for every path, not only the first: the
+  // last level is then ranked in full at once.
+  void wantAll() { wantAll_ = true; }
 
   // After Found: the path string of the folder found.
   const std::string& path() const { return path_; }
@@ -102,7 +108,7 @@ class Search {
   void mergeBlame(const SearchBlame& later);
 
   Step searchStep();
-  Status scanLevel(std::size_t L);
+  Status scanLevel(std::size_t L, bool bestOnly, bool rescan);
   Status openCandidate(std::size_t L, const Candidate& c, FolderHandle* folder);
   Status ensureOpen(std::size_t L);
   bool freeHandles(std::size_t keep);
@@ -122,9 +128,10 @@ class Search {
   FailedTable* failed_ = nullptr;  // made at the first failed subtree
   char sep_ = '/';
   bool done_ = false;
-  std::string lowered_;  // the name being matched, lowercased
-  std::vector<std::size_t> rankCounts_;
-  std::vector<Candidate> rankScratch_;
+  bool wantAll_ = false;
+  std::string lowered_;                   // the name being matched, lowercased
+  std::vector<std::uint32_t> rankHeads_;  // per position, while ranking
+  std::vector<std::uint32_t> rankTails_;
 
   WalkSettings settings_;
   std::size_t listed_ = 0;  // folders listed so far

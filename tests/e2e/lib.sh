@@ -1,8 +1,10 @@
 # Helpers shared by the end-to-end scripts, which run the real binary on real
-# trees. Source it with the binary's path as $1.
+# trees. Source it with the binary's path as $1 and, for the scripts that
+# use it, the path of e2e_helper (built from helper.cpp) as $2.
 set -u
 
 bin=$(realpath "$1")
+helper=$(realpath "${2:-/nonexistent}" 2>/dev/null)
 work=$(mktemp -d)
 chmod 755 "$work"
 failures=0
