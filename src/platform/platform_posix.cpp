@@ -9,6 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if __has_include(<malloc.h>)
+#include <malloc.h>
+#endif
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -236,6 +240,11 @@ class PosixPlatform final : public Platform {
       // The lowest free one from there up: nothing already open is touched.
       int high = fcntl(2, F_DUPFD_CLOEXEC, HIGH_DESCRIPTOR);
       if (high >= 0) ::close(high);
+#ifdef M_ARENA_MAX
+      // The workers allocate little; an arena of its own for each would
+      // reserve 64 MiB of address space apiece.
+      mallopt(M_ARENA_MAX, 1);
+#endif
     }
     return std::make_unique<PosixPlatform>(ForWorker{});
   }
