@@ -12,6 +12,35 @@
 
 namespace {
 
+// A whole number from the environment variable `name`; false when it is
+// unset or not a plain number.
+bool environmentNumber(Platform& platform, const char* name, std::size_t* number) {
+  std::string text;
+  if (!platform.environment(name, &text) || text.empty() || text.size() > 9) return false;
+  std::size_t n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + static_cast<std::size_t>(c - '0');
+  }
+  *number = n;
+  return true;
+}
+
+// HOPDIR_THREADS counts every thread that walks, the command's own
+// included: 1 keeps the walk on one. HOPDIR_PARALLEL_AFTER is how many folders are listed before
+// they start.
+WalkSettings walkSettings(Platform& platform) {
+  WalkSettings settings;
+  std::size_t threads = 0;
+  if (environmentNumber(platform, "HOPDIR_THREADS", &threads) && threads > 0) {
+    settings.workers = static_cast<unsigned>(std::min<std::size_t>(threads - 1, 64));
+  } else {
+    settings.workers = WalkSettings::AUTO_WORKERS;
+  }
+  environmentNumber(platform, "HOPDIR_PARALLEL_AFTER", &settings.parallelAfter);
+  return settings;
+}
+
 constexpr const char* BANNER = "hopdir " HOPDIR_VERSION " - change directory by abbreviations";
 constexpr const char* NOT_FOUND = "Sorry, similar names not found.";
 
@@ -113,7 +142,8 @@ int run(Platform& platform, int argc, char** argv) {
   }
 
   const std::vector<std::string> typed = fragments;
-  Search search(platform, std::move(fragments), std::move(startPath), fromCurrent);
+  Search search(platform, std::move(fragments), std::move(startPath), fromCurrent,
+                walkSettings(platform));
   if (options.list) search.wantAll();
   SearchResult result = search.next();
   if (result == SearchResult::Found && !options.list) {

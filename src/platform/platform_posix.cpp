@@ -5,8 +5,13 @@
 #include <limits.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#if __has_include(<malloc.h>)
+#include <malloc.h>
+#endif
 
 #include <cerrno>
 #include <cstdlib>
@@ -77,6 +82,9 @@ int openRelative(int base, std::string_view rest) {
 
 class PosixPlatform final : public Platform {
  public:
+  struct ForWorker {};
+  explicit PosixPlatform(ForWorker) {}
+
   PosixPlatform() {
     // Fill closed standard descriptors first, so that nothing opened later
     // (the terminal above all) can become standard output.
@@ -227,6 +235,39 @@ class PosixPlatform final : public Platform {
 
   std::string lastErrorText() const override { return std::strerror(savedErrno_); }
 
+  bool environment(const char* name, std::string* value) override {
+    const char* v = std::getenv(name);
+    if (v == nullptr) return false;
+    value->assign(v);
+    return true;
+  }
+
+  std::unique_ptr<Platform> forWorker() override {
+    if (!tableGrown_) {
+      // Grow the descriptor table once, before any thread runs: growing it
+      // under running threads makes every open wait for the others.
+      tableGrown_ = true;
+      // The lowest free one from there up: nothing already open is touched.
+      int high = fcntl(2, F_DUPFD_CLOEXEC, HIGH_DESCRIPTOR);
+      if (high >= 0) ::close(high);
+#ifdef M_ARENA_MAX
+      // The workers allocate little; an arena of its own for each would
+      // reserve 64 MiB of address space apiece.
+      mallopt(M_ARENA_MAX, 1);
+#endif
+    }
+    return std::make_unique<PosixPlatform>(ForWorker{});
+  }
+
+  std::size_t handleLimit() override {
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+        limit.rlim_cur >= SIZE_MAX) {
+      return SIZE_MAX;
+    }
+    return static_cast<std::size_t>(limit.rlim_cur);
+  }
+
  private:
   static FolderId idOf(const struct stat& st) {
     return FolderId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
@@ -263,7 +304,10 @@ class PosixPlatform final : public Platform {
     return true;
   }
 
+  static constexpr int HIGH_DESCRIPTOR = 256;
+
   int savedErrno_ = 0;
+  bool tableGrown_ = false;
   bool stdoutWasClosed_ = false;
   int consoleFd_ = -1;
   std::vector<bool> readBefore_;  // by descriptor, while it stays open

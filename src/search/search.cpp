@@ -1,7 +1,11 @@
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 
 #include "search/search_state.h"
 
@@ -90,34 +94,113 @@ struct Search::FailedTable {
   void add(const Key& k) { slots[slotOf(k)] = k; }
 };
 
+// What a worker's walk of one subtree came to: its paths in trial order, and
+// how it ended.
+struct Search::Subtree {
+  std::vector<std::string> paths;
+  bool truncated = false;  // stopped after its first path
+  bool failed = false;
+  SearchFailure failure;
+  SearchBlame blame;
+};
+
+// The workers and the subtrees they walk ahead: one per first-level
+// candidate. What the workers need of the walk is copied here, so that they
+// read nothing the walk changes.
+struct Search::Pool {
+  enum class State : unsigned char { Walk, Pending, Running, Done, GivenBack };
+  std::vector<std::string> fragments;
+  std::string startPath;
+  FolderId startId;
+  bool startIdKnown = false;
+  std::string names;
+  std::vector<Candidate> candidates;
+  std::vector<std::uint32_t> order;  // the candidates after the walk's, in trial order
+  bool wantAll = false;
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<State> states;  // Walk: the walk takes it itself
+  std::vector<std::unique_ptr<Subtree>> results;
+  std::size_t nextTask = 0;
+  std::atomic<bool> cancel{false};
+  std::vector<std::thread> threads;
+  FolderHandle startFolder = NO_FOLDER;
+};
+
 Search::Search(Platform& platform, std::vector<std::string> fragments, std::string startPath,
-               bool fromCurrent)
+               bool fromCurrent, WalkSettings settings)
     : platform_(platform),
       fragments_(std::move(fragments)),
       levels_(fragments_.size() + 1),
       fromCurrent_(fromCurrent),
-      path_(std::move(startPath)) {
+      path_(std::move(startPath)),
+      settings_(settings) {
   for (std::string& f : fragments_) lowercaseInPlace(f);
+  poolTried_ = settings_.workers == 0 || fragments_.size() < 2;
+}
+
+// A walk that starts at first-level candidate `index`, as the walk would
+// enter it, and ends when its subtree is used up.
+Search::Search(Platform& platform, const Pool& pool, FolderHandle base, std::size_t index)
+    : platform_(platform),
+      fragments_(pool.fragments),
+      levels_(fragments_.size() + 1),
+      started_(true),
+      fromCurrent_(false),
+      path_(pool.startPath),
+      sep_(platform.pathSeparator()),
+      poolTried_(true),
+      worker_(true) {
+  wantAll_ = pool.wantAll;
+  Level& start = levels_[0];
+  start.folder = base;
+  start.id = pool.startId;
+  start.idKnown = pool.startIdKnown;
+  start.pathLength = path_.size();
+  const Candidate& c = pool.candidates[index];
+  Level& first = levels_[1];
+  first.names.append(pool.names.data() + c.nameAt, c.nameLength);
+  Candidate only = c;
+  only.nameAt = 0;
+  only.next = Candidate::NONE;
+  first.candidates.append(&only, 1);
+  first.current = 0;
+  level_ = 1;
 }
 
 Search::~Search() {
-  for (Level& lv : levels_) {
-    if (lv.folder != NO_FOLDER) platform_.close(lv.folder);
+  stopPool();
+  delete pool_;
+  // A worker's start folder is the pool's.
+  for (std::size_t k = worker_ ? 1 : 0; k < levels_.size(); ++k) {
+    if (levels_[k].folder != NO_FOLDER) platform_.close(levels_[k].folder);
   }
   delete failed_;
 }
 
-SearchResult Search::fail(std::string call, std::string_view path) {
+Search::Step Search::fail(std::string call, std::string_view path) {
   failure_.call = std::move(call);
   failure_.call.append(" ").append(path.empty() ? std::string_view(&sep_, 1) : path);
   failure_.cause = platform_.lastErrorText();
-  return SearchResult::Failed;
+  return Step::Failed;
 }
 
 // Closes every open folder above level `keep` to make room for another;
 // false when there was none to close. They are opened again when the walk
 // backs up to them.
 bool Search::freeHandles(std::size_t keep) {
+  if (worker_) {
+    // Other threads hold descriptors too: the walk takes this subtree back.
+    givenBack_ = true;
+    return false;
+  }
+  if (pool_ != nullptr && !pool_->threads.empty()) {
+    // The workers' descriptors go first; the walk takes over what they had
+    // not finished.
+    stopPool();
+    return true;
+  }
   bool freed = false;
   for (std::size_t k = 0; k < keep; ++k) {
     if (levels_[k].folder != NO_FOLDER) {
@@ -194,6 +277,7 @@ Status Search::scanLevel(std::size_t L, bool bestOnly, bool rescan) {
   lv.candidates.clear();
   lv.current = Candidate::NONE;
   const std::string& fragment = fragments_[L - 1];
+  ++listed_;
 
   lv.bestOnly = false;
   if (rescan) {
@@ -280,7 +364,13 @@ Status Search::checkFound(std::size_t L, const Candidate& c) {
   s = platform_.entryId(levels_[L - 1].folder,
                         std::string_view(levels_[L].names.data() + c.nameAt, c.nameLength), &id);
   if (s != Status::Ok) return s;
-  s = platform_.checkReachable(path_, id);
+  for (;;) {
+    s = platform_.checkReachable(path_, id);
+    if (s != Status::OutOfHandles) break;
+    if (worker_) givenBack_ = true;
+    if (pool_ == nullptr || pool_->threads.empty()) break;
+    stopPool();
+  }
   if (s == Status::Nothing) levels_[L - 1].tainted = true;
   return s;
 }
@@ -303,9 +393,14 @@ void Search::backUp() {
   level_ = L;
 }
 
-SearchResult Search::searchStep() {
+Search::Step Search::searchStep() {
   const std::size_t last = fragments_.size();
   for (;;) {
+    if (!poolTried_ && listed_ >= settings_.parallelAfter) startPool();
+    if (cancel_ != nullptr && cancel_->load(std::memory_order_relaxed)) {
+      givenBack_ = true;
+      return Step::Failed;
+    }
     Level& lv = levels_[level_];
     if (lv.current == Candidate::NONE && lv.bestOnly) {
       // The best has been tried: rank the rest, without the one tried.
@@ -325,9 +420,13 @@ SearchResult Search::searchStep() {
       continue;
     }
     if (lv.current == Candidate::NONE) {
-      if (level_ == 1) return SearchResult::NotFound;
+      if (level_ == 1) return Step::NotFound;
       backUp();
       continue;
+    }
+    if (level_ == 1 && pool_ != nullptr && taken_ != lv.current) {
+      taken_ = lv.current;
+      if (takeSubtree() == Step::Replay) return Step::Replay;
     }
     const Candidate c = lv.candidates[lv.current];
     const Level& parent = levels_[level_ - 1];
@@ -339,13 +438,18 @@ SearchResult Search::searchStep() {
       lv.current = c.next;
       continue;
     }
+    if (worker_ && links > 0 && level_ != last) {
+      // The failed-subtree table of routes through links is the walk's.
+      givenBack_ = true;
+      return Step::Failed;
+    }
 
     if (level_ == last) {
       Status s = checkFound(level_, c);
       lv.current = c.next;
       if (s == Status::Ok) {
         for (std::size_t k = 1; k < level_; ++k) levels_[k].yielded = true;
-        return SearchResult::Found;
+        return Step::Found;
       }
       if (s != Status::Nothing) return fail("check", path_);
       continue;
@@ -391,6 +495,170 @@ SearchResult Search::searchStep() {
   }
 }
 
+// Hands the subtrees of the first level's candidates after the one the walk
+// is in to worker threads.
+void Search::startPool() {
+  poolTried_ = true;
+  const Level& start = levels_[0];
+  const Level& first = levels_[1];
+  if (start.folder == NO_FOLDER || first.current == Candidate::NONE ||
+      first.candidates[first.current].next == Candidate::NONE) {
+    return;
+  }
+  // Only as many workers as the descriptors allow each a folder per level
+  // and a few to spare, so that threads do not take them from each other.
+  const std::size_t perThread = fragments_.size() + 2;
+  const std::size_t limit = platform_.handleLimit();
+  const std::size_t spare = 16;
+  std::size_t workers = limit < spare + 2 * perThread ? 0 : (limit - spare) / perThread - 1;
+  if (settings_.workers == WalkSettings::AUTO_WORKERS) {
+    // Beyond about four, the kernel's shared descriptor table and folder
+    // locks make them wait for each other.
+    unsigned cores = std::thread::hardware_concurrency();
+    workers = std::min<std::size_t>(workers, cores > 1 ? std::min(4u, cores - 1) : 0);
+  } else {
+    workers = std::min<std::size_t>(workers, settings_.workers);
+  }
+  // Each worker's own platform, asked for first: where there are none,
+  // the walk stays as it was and costs nothing more.
+  std::vector<std::unique_ptr<Platform>> platforms;
+  for (std::size_t w = 0; w < workers; ++w) {
+    std::unique_ptr<Platform> own = platform_.forWorker();
+    if (own == nullptr) break;
+    platforms.push_back(std::move(own));
+  }
+  if (platforms.empty()) return;
+  auto pool = std::make_unique<Pool>();
+  pool->fragments = fragments_;
+  pool->startPath.assign(path_, 0, start.pathLength);
+  pool->startId = start.id;
+  pool->startIdKnown = start.idKnown;
+  pool->names.assign(first.names.data(), first.names.size());
+  pool->candidates.assign(first.candidates.data(),
+                          first.candidates.data() + first.candidates.size());
+  pool->wantAll = wantAll_;
+  const std::size_t n = first.candidates.size();
+  pool->states.resize(n, Pool::State::Walk);
+  for (std::uint32_t j = first.candidates[first.current].next; j != Candidate::NONE;
+       j = first.candidates[j].next) {
+    pool->order.push_back(j);
+    if (!first.candidates[j].viaLink) pool->states[j] = Pool::State::Pending;
+  }
+  pool->results.resize(n);
+
+  pool->startFolder = start.folder;
+  Pool* p = pool.get();
+  for (std::unique_ptr<Platform>& own : platforms) {
+    auto work = [p](std::unique_ptr<Platform> platform) {
+      // Its own descriptor of the start folder, which the walk keeps open
+      // while workers run.
+      FolderHandle base = NO_FOLDER;
+      if (platform->openBelow(p->startFolder, ".", &base) != Status::Ok) return;
+      for (;;) {
+        std::size_t i;
+        {
+          std::lock_guard lock(p->mutex);
+          while (p->nextTask < p->order.size() &&
+                 p->states[p->order[p->nextTask]] != Pool::State::Pending) {
+            ++p->nextTask;
+          }
+          if (p->cancel.load() || p->nextTask >= p->order.size()) break;
+          i = p->order[p->nextTask++];
+          p->states[i] = Pool::State::Running;
+        }
+        auto out = std::make_unique<Subtree>();
+        bool back;
+        {
+          Search sub(*platform, *p, base, i);
+          sub.walkSubtree(out.get(), p->cancel);
+          back = sub.givenBack_;
+        }
+        {
+          std::lock_guard lock(p->mutex);
+          if (back) {
+            p->states[i] = Pool::State::GivenBack;
+          } else {
+            p->results[i] = std::move(out);
+            p->states[i] = Pool::State::Done;
+          }
+        }
+        p->changed.notify_all();
+      }
+      platform->close(base);
+    };
+    try {
+      p->threads.emplace_back(work, std::move(own));
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  if (!p->threads.empty()) pool_ = pool.release();
+}
+
+// Stops the workers; what they finished stays to be taken.
+void Search::stopPool() {
+  if (pool_ == nullptr) return;
+  pool_->cancel.store(true);
+  for (std::thread& t : pool_->threads) t.join();
+  pool_->threads.clear();
+}
+
+void Search::walkSubtree(Subtree* out, const std::atomic<bool>& cancel) {
+  cancel_ = &cancel;
+  for (;;) {
+    Step r = searchStep();
+    if (givenBack_) return;
+    if (r == Step::Found) {
+      out->paths.push_back(path_);
+      if (wantAll_) continue;
+      out->truncated = true;
+      return;
+    }
+    if (r == Step::Failed) {
+      out->failed = true;
+      out->failure = failure_;
+    }
+    break;
+  }
+  out->blame = blame_;
+}
+
+// At the first-level candidate the walk is at: Replay when a worker has
+// walked its subtree, its outcome now in replay_; NotFound when the walk is
+// to walk it itself.
+Search::Step Search::takeSubtree() {
+  Pool& p = *pool_;
+  const std::size_t i = levels_[1].current;
+  {
+    std::unique_lock lock(p.mutex);
+    if (p.states[i] == Pool::State::Pending) {
+      p.states[i] = Pool::State::Walk;
+      return Step::NotFound;
+    }
+    p.changed.wait(lock, [&] { return p.states[i] != Pool::State::Running; });
+    if (p.states[i] != Pool::State::Done) return Step::NotFound;
+    replay_ = std::move(p.results[i]);
+  }
+  replayAt_ = 0;
+  if (!replay_->truncated && !replay_->failed) {
+    mergeBlame(replay_->blame);
+    levels_[1].current = levels_[1].candidates[i].next;
+  }
+  return Step::Replay;
+}
+
+// Adds the blame of a subtree walked after everything blame_ has seen, as
+// if the walk had gone on through it.
+void Search::mergeBlame(const SearchBlame& later) {
+  if (!later.any) return;
+  if (!blame_.any || later.fragment > blame_.fragment) {
+    blame_ = later;
+  } else if (later.fragment == blame_.fragment) {
+    blame_.otherFolders += 1 + later.otherFolders;
+    blame_.matched = blame_.matched || later.matched;
+  }
+}
+
 SearchResult Search::next() {
   if (fragments_.empty() || done_) return SearchResult::NotFound;
   if (!started_) {
@@ -405,7 +673,8 @@ SearchResult Search::next() {
     }
     if (s != Status::Ok) {
       done_ = true;
-      return fail("open", path_);
+      fail("open", path_);
+      return SearchResult::Failed;
     }
     start.folder = folder;
     start.idKnown = platform_.folderId(folder, &start.id) == Status::Ok;
@@ -415,10 +684,36 @@ SearchResult Search::next() {
     if (s == Status::Nothing) levels_[1].current = Candidate::NONE;
     if (s != Status::Ok && s != Status::Nothing) {
       done_ = true;
-      return fail("list", path_);
+      fail("list", path_);
+      return SearchResult::Failed;
     }
   }
-  SearchResult r = searchStep();
-  if (r != SearchResult::Found) done_ = true;
-  return r;
+  for (;;) {
+    if (replay_ != nullptr) {
+      if (replayAt_ < replay_->paths.size()) {
+        path_ = replay_->paths[replayAt_++];
+        return SearchResult::Found;
+      }
+      std::unique_ptr<Subtree> done = std::move(replay_);
+      if (done->failed) {
+        failure_ = done->failure;
+        done_ = true;
+        return SearchResult::Failed;
+      }
+      // Stopped at its first path: the walk goes through the subtree
+      // itself, past the paths already handed out.
+      if (done->truncated) skip_ = done->paths.size();
+    }
+    Step r = searchStep();
+    if (r == Step::Replay) continue;
+    if (r == Step::Found) {
+      if (skip_ > 0) {
+        --skip_;
+        continue;
+      }
+      return SearchResult::Found;
+    }
+    done_ = true;
+    return r == Step::NotFound ? SearchResult::NotFound : SearchResult::Failed;
+  }
 }

@@ -4,8 +4,10 @@
 // hands back into output, console text and an exit code.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +52,18 @@ struct SearchBlame {
   bool matched = false;  // some name matched it, but led nowhere usable
 };
 
+// How the walk may use threads. With workers, once it has listed
+// `parallelAfter` folders, the subtrees of the first level's later
+// candidates are walked ahead on that many threads; what they find is taken
+// strictly in trial order, so nothing found or reported changes.
+struct WalkSettings {
+  // AUTO_WORKERS: a few, by the machine's cores, decided only once the
+  // walk proves big.
+  static constexpr unsigned AUTO_WORKERS = ~0u;
+  unsigned workers = 0;
+  std::size_t parallelAfter = 2000;
+};
+
 class Search {
  public:
   // `fragments` hold one fragment per level below the start, in
@@ -57,7 +71,7 @@ class Search {
   // or, with `fromCurrent`, the current directory, whose path string is
   // `startPath`.
   Search(Platform& platform, std::vector<std::string> fragments, std::string startPath,
-         bool fromCurrent);
+         bool fromCurrent, WalkSettings settings = {});
   ~Search();
   Search(const Search&) = delete;
   Search& operator=(const Search&) = delete;
@@ -80,14 +94,26 @@ class Search {
  private:
   struct Level;
   struct FailedTable;
+  struct Pool;
+  struct Subtree;
+  enum class Step { Found, NotFound, Failed, Replay };
 
-  SearchResult searchStep();
+  // A worker's walk of the subtree of one first-level candidate, below its
+  // own descriptor `base` of the start folder.
+  Search(Platform& platform, const Pool& pool, FolderHandle base, std::size_t index);
+  void walkSubtree(Subtree* out, const std::atomic<bool>& cancel);
+  void startPool();
+  void stopPool();
+  Step takeSubtree();
+  void mergeBlame(const SearchBlame& later);
+
+  Step searchStep();
   Status scanLevel(std::size_t L, bool bestOnly, bool rescan);
   Status openCandidate(std::size_t L, const Candidate& c, FolderHandle* folder);
   Status ensureOpen(std::size_t L);
   bool freeHandles(std::size_t keep);
   Status checkFound(std::size_t L, const Candidate& c);
-  SearchResult fail(std::string call, std::string_view path);
+  Step fail(std::string call, std::string_view path);
   void backUp();
 
   Platform& platform_;
@@ -106,4 +132,18 @@ class Search {
   std::string lowered_;                   // the name being matched, lowercased
   std::vector<std::uint32_t> rankHeads_;  // per position, while ranking
   std::vector<std::uint32_t> rankTails_;
+
+  WalkSettings settings_;
+  std::size_t listed_ = 0;  // folders listed so far
+  Pool* pool_ = nullptr;
+  bool poolTried_ = false;
+  std::size_t taken_ = SIZE_MAX;     // the first-level candidate last taken from the pool
+  std::unique_ptr<Subtree> replay_;  // a worker's paths, being handed out
+  std::size_t replayAt_ = 0;
+  std::size_t skip_ = 0;  // paths that the walk finds again, already handed out
+  // A worker's walk: it gives its subtree back at anything it cannot decide
+  // alone (a link to enter, no descriptor free, being stopped).
+  bool worker_ = false;
+  bool givenBack_ = false;
+  const std::atomic<bool>* cancel_ = nullptr;
 };
