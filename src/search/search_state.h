@@ -129,7 +129,6 @@ class Search {
   char sep_ = '/';
   bool done_ = false;
   bool wantAll_ = false;
-  std::string lowered_;                   // the name being matched, lowercased
   std::vector<std::uint32_t> rankHeads_;  // per position, while ranking
   std::vector<std::uint32_t> rankTails_;
 
