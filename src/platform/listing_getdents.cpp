@@ -4,8 +4,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <cstring>
-
 #include "platform/posix_listing.h"
 
 struct DirectoryReader::State {
@@ -40,12 +38,7 @@ int DirectoryReader::next(ListedEntry* entry) {
     }
     const auto* d = reinterpret_cast<const dirent64*>(s.buffer + s.at);
     s.at += d->d_reclen;
-    if (d->d_name[0] == '.') continue;  // hidden, and "." and ".."
-    entry->name = d->d_name;
-    entry->nameLength = std::strlen(d->d_name);
-    entry->attributes = 0;
-    entry->kind = kindOf(d->d_type);
-    return 1;
+    if (describeEntry(d->d_name, d->d_type, entry)) return 1;
   }
 }
 

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "platform/posix_listing.h"
 
@@ -42,12 +41,7 @@ int DirectoryReader::next(ListedEntry* entry) {
     errno = 0;
     const dirent* d = readdir(state_->dir);
     if (d == nullptr) return errno == 0 ? 0 : -1;
-    if (d->d_name[0] == '.') continue;  // hidden, and "." and ".."
-    entry->name = d->d_name;
-    entry->nameLength = std::strlen(d->d_name);
-    entry->attributes = 0;
-    entry->kind = kindOf(d->d_type);
-    return 1;
+    if (describeEntry(d->d_name, d->d_type, entry)) return 1;
   }
 }
 

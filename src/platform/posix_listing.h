@@ -5,22 +5,32 @@
 
 #include <dirent.h>
 
+#include <cstring>
 #include <memory>
 
 #include "platform/platform.h"
 
-// What a listed type says of an entry.
-inline EntryKind kindOf(unsigned char type) {
+// Describes a listed entry by its name and type. False for a name that
+// begins with "." (hidden, and "." and ".."), which is never a candidate.
+inline bool describeEntry(const char* name, unsigned char type, ListedEntry* entry) {
+  if (name[0] == '.') return false;
+  entry->name = name;
+  entry->nameLength = std::strlen(name);
+  entry->attributes = 0;
   switch (type) {
     case DT_DIR:
-      return EntryKind::Directory;
+      entry->kind = EntryKind::Directory;
+      break;
     case DT_LNK:
-      return EntryKind::Link;
+      entry->kind = EntryKind::Link;
+      break;
     case DT_UNKNOWN:
-      return EntryKind::Unknown;
+      entry->kind = EntryKind::Unknown;
+      break;
     default:
-      return EntryKind::Other;
+      entry->kind = EntryKind::Other;
   }
+  return true;
 }
 
 class DirectoryReader {
