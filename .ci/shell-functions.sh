@@ -6,7 +6,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 export DEBIAN_FRONTEND=noninteractive
 
-apt-get install -y bash zsh dash ksh mksh fish shellcheck groff-base mandoc
+# Only what is missing: never upgrade the machine's own shells. fzf and
+# python3 (which types at ci on a pseudo-terminal) are for the ci cases.
+apt-get install -y --no-upgrade bash zsh dash ksh mksh fish fzf python3 shellcheck groff-base mandoc
 apt-get install -y --no-upgrade lintian tcsh elvish xonsh
 # nushell is no Debian package: npm brings its binary, at the version that
 # the README names, into the build folder.

@@ -5,8 +5,34 @@
 # hopdir prints "cd " and a path; this function changes to that path
 # literally. Never pass hopdir's output to eval: a folder name such as
 # (rm -rf ~) would run as a command.
+#
+# The builtins below are called as "builtin NAME", so that a user's
+# function of that name (an alias, in fish) is not run instead; set, test,
+# string, read, command and builtin cannot be functions in fish.
+
+# An abbreviation c would rewrite "c ab" as it is typed.
+if abbr --query c
+    abbr --erase c
+end
 
 function c --description 'Change directory by name fragments'
+    # One argument with a separator that names a folder: a path, as the
+    # completion inserts it.
+    if test (builtin count $argv) -eq 1; and string match -q -- '*/*' $argv[1]
+        and test -d $argv[1]
+        set -l dir $argv[1]
+        string match -q -- '/*' $dir; or set dir ./$dir
+        __hopdir_cd $dir
+        return
+    end
+    # Options (--help, --list, ...) print what they print, straight through,
+    # so that --null's bytes and a long listing's flow survive.
+    if string match -q -r -- '^-.' "$argv[1]"; and test "$argv[1]" != --
+        command hopdir $argv
+        set -l code $status
+        test $code -eq 1; and __hopdir_line_end
+        return $code
+    end
     # read -z takes the whole output, newlines included; splitting at the
     # first blank leaves the path, untouched, in the second variable.
     command hopdir $argv | read -lz -d ' ' word dir
@@ -15,19 +41,91 @@ function c --description 'Change directory by name fragments'
         # hopdir's failure messages have no line end (its usage line has
         # one): end the line where the message went, so the prompt starts
         # afresh.
-        if test $code -eq 1 -a (count $argv) -gt 0
-            # fish itself reports a redirection that fails, whatever the
-            # block's standard error; a small sh keeps that quiet.
-            command sh -c 'printf "\n" >/dev/tty' 2>/dev/null
-            or printf '\n' >&2
+        if test $code -eq 1 -a (builtin count $argv) -gt 0
+            __hopdir_line_end
         end
         return $code
     end
-    if test "$word" != cd; or not string match -q '/*' -- "$dir"
+    if test "$word" != cd
+        # Not a cd line: hopdir's own words, passed on as they are.
+        if test -n "$word"
+            builtin printf '%s' $word
+            set -q dir[1]; and builtin printf ' %s' $dir
+        end
+        test -n "$word"
+        return
+    end
+    string match -q '/*' -- "$dir"; or return 1
+    __hopdir_cd $dir
+end
+
+function ci --description 'Pick a folder among the matches of name fragments'
+    set -l dir
+    set -l code 0
+    if command -q fzf
+        # A field range keeps fzf's answer byte for byte: without one it
+        # hands back names that are not UTF-8 changed.
+        command hopdir --list --null -- $argv |
+            command fzf --read0 --print0 --select-1 --exit-0 --no-sort \
+                --delimiter=\t --with-nth=1.. --prompt='ci> ' | read -z dir
+        set code $pipestatus[2]
+    else
+        set -l paths (command hopdir --list --null -- $argv | string split0)
+        set -l n (builtin count $paths)
+        if test $n -eq 0
+            set code 1
+        else if test $n -eq 1
+            set dir $paths[1]
+        else
+            # Numbered on the terminal, control characters shown as ?.
+            set -l width (string length -- $n)
+            set -l i 0
+            for path in $paths
+                set i (math $i + 1)
+                builtin printf "%$width""d  %s\n" $i (string replace -ra '[\x00-\x1f\x7f]' '?' -- $path)
+            end >/dev/tty
+            set -l answer
+            read -l -P 'Number (Enter for none): ' answer </dev/tty
+            if string match -qr '^[0-9]+$' -- "$answer"; and test "$answer" -ge 1 -a "$answer" -le $n
+                set dir $paths[$answer]
+            else
+                set code 130
+            end
+        end
+    end
+    if test $code -ne 0
+        # 1: hopdir found nothing, and its message wants a line end.
+        test $code -eq 1; and __hopdir_line_end
         return 1
     end
-    # fish's own cd, which keeps the directory history for cd -, prevd and
-    # nextd. The path is absolute, so CDPATH never applies.
-    cd -- $dir >/dev/null
-    or return 1
+    string match -q '/*' -- "$dir"; or return 1
+    __hopdir_cd $dir
+end
+
+function __hopdir_line_end
+    # fish itself reports a redirection that fails, whatever the block's
+    # standard error; a small sh keeps that quiet.
+    command sh -c 'printf "\n" >/dev/tty' 2>/dev/null
+    or builtin printf '\n' >&2
+end
+
+# fish's own cd keeps the directory history for cd -, prevd and nextd; the
+# builtin does the move (a user's cd function stays out of it) and this
+# keeps the history the same way. The path is absolute or begins with ./,
+# so CDPATH never applies.
+function __hopdir_cd
+    set -l previous $PWD
+    builtin cd -- $argv[1]; or return 1
+    test "$PWD" = "$previous"; and return 0
+    set -q dirprev[25]; and set -e dirprev[1]
+    set -U -q dirprev
+    and set -U -a dirprev $previous
+    or set -g -a dirprev $previous
+    set -U -q dirnext
+    and set -U -e dirnext
+    or set -e dirnext
+    set -U -q __fish_cd_direction
+    and set -U __fish_cd_direction prev
+    or set -g __fish_cd_direction prev
+    return 0
 end

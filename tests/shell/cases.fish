@@ -1,14 +1,21 @@
-# The c function in fish on folders with hostile names. Run as:
-# fish cases.fish FUNCTION-FILE, with hopdir on PATH and no controlling
-# terminal, so that hopdir's messages and the function's line end both
-# reach standard error.
+# The c and ci functions in fish on folders with hostile names. Run as:
+# fish cases.fish FUNCTION-FILE fish TERM-PY, with hopdir on PATH and no
+# controlling terminal, so that hopdir's messages and the function's line
+# end both reach standard error; TERM-PY (tests/shell/term.py) gives ci its
+# terminal, and is left out when empty.
 
 set -g fnfile $argv[1]
+set -g termpy $argv[3]
 set -g tmp (mktemp -d); or exit 1
 set -g root $tmp/tree
 mkdir $root $tmp/stub $tmp/decoy; or exit 1
 set root (cd $root; and pwd -P)
 set -g fails 0
+set -g rc 0
+set -g got ''
+set -g first ''
+set -g second ''
+set -g nothing ''
 
 function fail
     printf 'FAIL: %s\n' $argv[1] >&2
@@ -65,7 +72,40 @@ function vars
 end
 vars >$tmp/vars-before
 
+# An abbreviation c, which would rewrite what is typed, goes.
+abbr -a c 'cd ..'
 source $fnfile
+abbr -q c; and fail "the abbreviation c is still there"
+
+# Functions named after what c calls (an alias is one in fish): c must not
+# call them.
+function with_hijacks
+    functions -c cd __fish_own_cd
+    for name in printf count cd hopdir sh math
+        function $name --inherit-variable name
+            touch $tmp/function-$name
+        end
+    end
+    $argv >$tmp/out 2>$tmp/err
+    set -g rc $status
+    functions -e printf count cd hopdir sh math
+    functions -c __fish_own_cd cd
+    functions -e __fish_own_cd
+    for name in printf count cd hopdir sh math
+        test -e $tmp/function-$name; and fail "$argv: the function $name ran"
+    end
+end
+cd $root
+with_hijacks c '.a;b'
+test $rc -eq 0; and at $root/'a;b'; or fail "with functions: c .a;b: exit code $rc, in "(pwd -P)
+cd $root
+with_hijacks c .zzz
+test $rc -eq 1; and at $root; or fail "with functions: c .zzz: exit code $rc, in "(pwd -P)
+string match -q -- 'Sorry, similar names not found. Nothing in * matches "zzz".'\n (string collect -N <$tmp/err)
+or fail "with functions: c .zzz: standard error ["(string collect -N <$tmp/err)"]"
+with_hijacks c $root/'lvl one'
+test $rc -eq 0; and at $root/'lvl one'; or fail "with functions: c PATH: exit code $rc, in "(pwd -P)
+cd $root
 
 # Each name is passed whole as the fragment, except the backslash one:
 # hopdir refuses separators in fragments.
@@ -77,6 +117,79 @@ for name in $names
     end
 end
 reach 'lvl one'/tab\tx .lvl tab\t
+# One argument with a separator that names a folder is a path, as the
+# completion inserts it; a relative one never goes through CDPATH.
+for name in $names
+    reach $name $root/$name
+end
+mkdir -p $tmp/decoy/'lvl one'/tab\tx
+reach 'lvl one'/tab\tx 'lvl one'/tab\tx
+touch $root/'lvl one'/file
+refuse 1 'lvl one/file'
+
+# ci on a terminal, typed at as a user would: with fzf and with the
+# numbered menu (fzf kept off PATH). Each hostile name is the second of two
+# choices, so a pick that fell back to the first would show.
+mkdir $tmp/nofzf
+ln -s (command -s hopdir) (command -s sh) $tmp/nofzf/
+# pick MODE STEPS DIR FRAGMENT...: ci FRAGMENT... in DIR on a terminal that
+# term.py types STEPS into; its exit code in rc, where it went in got.
+function pick
+    set -l mode $argv[1]
+    python3 $termpy $argv[2] fish -c '
+        source $argv[1]
+        cd $argv[2]; or exit 1
+        set -l t $argv[3]
+        test $argv[4] = fzf; or set PATH $t/nofzf
+        ci $argv[5..]
+        echo $status >$t/rc
+        pwd -P >$t/at' $fnfile $argv[3] $tmp $mode $argv[4..] >$tmp/pick.log 2>&1
+    or begin
+        fail "ci $argv[4..] ($mode): no answer"
+        tr -d '\033' <$tmp/pick.log | tail -c 600 >&2
+    end
+    set -g rc (cat $tmp/rc)
+    # With pwd's line end.
+    set -g got (string collect -N <$tmp/at)
+end
+if test -n "$termpy"
+    for mode in fzf menu
+        if test $mode = fzf
+            set -g first 'expect ci>'\n'expect 2/2'\n'send \r'
+            set -g second 'expect ci>'\n'expect 2/2'\n'send \x1b[A\r'
+            set -g nothing 'expect ci>'\n'expect 2/2'\n'send \x1b'
+        else
+            set -g first 'expect Number'\n'send 1\r'
+            set -g second 'expect Number'\n'send 2\r'
+            set -g nothing 'expect Number'\n'send \r' 'expect Number'\n'send 3\r' \
+                'expect Number'\n'send x\r'
+        end
+        set -l i 0
+        for name in $names
+            set i (math $i + 1)
+            mkdir -p $tmp/pick/$i/'z first' $tmp/pick/$i/_z$name
+            pick $mode $second $tmp/pick/$i .z
+            test "$rc" = 0; and test "$got" = $tmp/pick/$i/_z$name\n
+            or fail "ci picking [_z$name] ($mode): exit code $rc, in [$got]"
+        end
+        pick $mode $first $tmp/pick/1 .z
+        test "$rc" = 0; and test "$got" = $tmp/pick/1/'z first'\n
+        or fail "ci picking the first ($mode): exit code $rc, in [$got]"
+        # Nothing chosen: Esc, an empty line, a number out of range.
+        for steps in $nothing
+            pick $mode $steps $tmp/pick/2 .z
+            test "$rc" = 1; and test "$got" = $tmp/pick/2\n
+            or fail "ci choosing nothing ($mode, $steps): exit code $rc, in [$got]"
+        end
+        # One path is taken without asking; none is a failure.
+        pick $mode '' $tmp/pick/2 '._z('
+        test "$rc" = 0; and test "$got" = $tmp/pick/2/'_z(touch canary)'\n
+        or fail "ci with one choice ($mode): exit code $rc, in [$got]"
+        pick $mode '' $tmp/pick/2 .zzz
+        test "$rc" = 1; and test "$got" = $tmp/pick/2\n
+        or fail "ci zzz ($mode): exit code $rc, in [$got]"
+    end
+end
 
 test -n "$(find $tmp -name 'canary*')"; and fail "a name ran as a command"
 test "$CDPATH" = $tmp/decoy; or fail "CDPATH changed to [$CDPATH]"
@@ -91,18 +204,46 @@ refuse 1
 string match -q -r '[^\n]\n\z' -- (string collect -N <$tmp/err)
 or fail "c: usage ends ["(string collect -N <$tmp/err)"]"
 
-# Output that breaks the contract, and a cd that fails, from a stand-in.
-printf '#!/bin/sh\nprintf %%s "$STUB_OUT"\nexit "$STUB_RC"\n' >$tmp/stub/hopdir
+# Output that breaks the contract, a cd that fails, and output that is
+# not a cd line, from a stand-in.
+printf '#!/bin/sh\nprintf %%b "$STUB_OUT"\nexit "$STUB_RC"\n' >$tmp/stub/hopdir
 chmod +x $tmp/stub/hopdir
 set saved $PATH
 set -gx PATH $tmp/stub $PATH
 set -gx STUB_RC 0
-for out in "cd $root/missing" 'cd a;b' "ls $root/a;b" ''
+for out in "cd $root/missing" 'cd a;b' 'cd ' ''
     set -gx STUB_OUT $out
     refuse 1 x
 end
 set -gx STUB_RC 3
 refuse 3 x
+# hopdir's own output (--help, --list) is passed on byte for byte, with
+# its exit code, and changes no folder; an option's failure gets its line
+# end like a search's. Only an option's output may hold NUL (--null).
+for code in 0 2
+    set -gx STUB_RC $code
+    for out in "ls $root/a;b" usage\n\n '/a\\0/b\\n\\0'
+        set -gx STUB_OUT $out
+        for opt in x --list
+            string match -q '/a*' -- $out; and test $opt = x; and continue
+            cd $root
+            c $opt >$tmp/out 2>$tmp/err
+            set -l rc $status
+            printf '%b' $out >$tmp/want
+            test $rc -eq $code; or fail "c $opt printing [$out]: exit code $rc, not $code"
+            at $root; or fail "c $opt printing [$out]: moved to "(pwd -P)
+            test $code -ne 0; or cmp -s $tmp/out $tmp/want
+            or fail "c $opt printing [$out]: printed ["(cat $tmp/out)"]"
+        end
+    end
+end
+set -gx STUB_OUT ''
+set -gx STUB_RC 1
+cd $root
+c --bogus >$tmp/out 2>$tmp/err
+set -l rc $status
+test $rc -eq 1; and test (string collect -N <$tmp/err) = \n
+or fail "c --bogus: exit code $rc, standard error ["(string collect -N <$tmp/err)"]"
 set -gx PATH $saved
 set -e STUB_OUT STUB_RC
 

@@ -1,19 +1,23 @@
-# The c function in a real sh-family shell (bash, zsh, dash, ksh, mksh) on
-# folders with hostile names. Run as: SHELL cases.sh FUNCTION-FILE, with
-# hopdir on PATH and no controlling terminal, so that hopdir's messages and
-# the function's line end both reach standard error.
+# The c and ci functions in a real sh-family shell (bash, zsh, dash, ksh,
+# mksh) on folders with hostile names. Run as: SHELL cases.sh FUNCTION-FILE
+# SHELL TERM-PY, with hopdir on PATH and no controlling terminal, so that
+# hopdir's messages and the function's line end both reach standard error;
+# TERM-PY (tests/shell/term.py) gives ci its terminal, and is left out
+# when empty.
 # Names are meant literally, the stand-in cd is called through an alias,
 # and bash needs shopt to expand that alias:
-# shellcheck disable=SC2015,SC2016,SC2317,SC3044
+# shellcheck disable=SC2015,SC2016,SC2317,SC3044,SC3040,SC2139,SC2123,SC3054
 
 fnfile=$1
+shell=$2
+termpy=$3
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
 root=$tmp/tree
 mkdir "$root" "$tmp/stub" "$tmp/decoy" || exit 1
 root=$(cd "$root" && pwd -P) || exit 1
 fails=0
-rc=0 got='' name='' want='' text='' saved='' opts=''
+rc=0 got='' name='' want='' text='' saved='' opts='' defs='' first='' second='' none='' opt='' i=0 word=''
 
 fail() {
   printf 'FAIL: %s\n' "$1" >&2
@@ -87,16 +91,37 @@ cd() { : >"$tmp/hijacked-function"; }
 alias cd=': >"$tmp/hijacked-alias";'
 [ -z "${BASH_VERSION-}" ] || shopt -s expand_aliases
 
-# Names only; mksh's KSH_MATCH, like $_, follows every pattern match.
+# Names only; mksh's KSH_MATCH, like $_, follows every pattern match, and
+# bash sets COLUMNS, LINES and HISTCMD when it likes.
+# bash in POSIX mode lists no function bodies, whose lines could look like
+# assignments.
 vars() {
-  set | LC_ALL=C sed -n 's/^\([A-Za-z_][A-Za-z0-9_]*\)=.*/\1/p' | LC_ALL=C sort -u |
-    grep -v -x -e OLDPWD -e PWD -e _ -e LINENO -e RANDOM -e SECONDS -e KSH_MATCH
+  ([ -z "${BASH_VERSION-}" ] || set -o posix; set) |
+    LC_ALL=C sed -n 's/^\([A-Za-z_][A-Za-z0-9_]*\)=.*/\1/p' | LC_ALL=C sort -u |
+    grep -v -x -e OLDPWD -e PWD -e _ -e LINENO -e RANDOM -e SECONDS -e KSH_MATCH \
+      -e COLUMNS -e LINES -e HISTCMD
 }
 vars >"$tmp/vars-before"
 opts="$-$(set -o)"
 
+# Aliases the user had when the file was read: one named c (which used to
+# turn the definition into a syntax error or into a function of another
+# name) and one for every builtin the function calls. They are expanded
+# while the file is read, so they go again right after it, before this
+# script reads on. Each one that ran leaves a file behind.
+for name in c command builtin printf echo set return shift unalias hopdir read eval '['; do
+  alias "$name=: >\"\$tmp/alias-$name\";" 2>/dev/null
+done
+alias c='cd ..'
 # shellcheck disable=SC1090
 . "$fnfile"
+for name in c command builtin printf echo set return shift unalias hopdir read eval '['; do
+  \unalias "$name" 2>/dev/null
+done
+alias c >/dev/null 2>&1 && fail "the alias c is still there"
+for name in c command builtin printf echo set return shift unalias hopdir read eval '['; do
+  [ -e "$tmp/alias-$name" ] && fail "the alias $name ran"
+done
 
 c '.a;b' >"$tmp/out"
 rc=$?
@@ -108,6 +133,39 @@ unset -f cd
 [ -e "$tmp/hijacked-function" ] && fail "the user's cd function ran"
 [ -e "$tmp/hijacked-alias" ] && fail "the user's cd alias ran"
 
+# Functions the user defines afterwards, named after the builtins c calls,
+# where the shell lets a function have that name: c must not call them.
+# (A function named command, or builtin in zsh, cannot be got round.)
+for name in printf echo '[' set return shift read eval hopdir test builtin; do
+  [ "$name" = builtin ] && [ -n "${ZSH_VERSION-}" ] && continue
+  ( eval "$name() { :; }" ) 2>/dev/null || continue
+  defs="$defs $name() { : >\"\$tmp/function-$name\"; };"
+done
+with_hijacks() {
+  eval "$defs"
+  "$@" >"$tmp/out" 2>"$tmp/err"
+  rc=$?
+  unset -f printf echo '[' set return shift read eval hopdir test builtin 2>/dev/null
+  here
+  for name in printf echo '[' set return shift read eval hopdir test builtin; do
+    [ -e "$tmp/function-$name" ] && fail "$*: the function $name ran"
+  done
+}
+cd "$root" || exit 1
+with_hijacks c '.a;b'
+[ "$rc" -eq 0 ] && [ "$got" = "$root/a;b" ] || fail "with functions: c .a;b: exit code $rc, in [$got]"
+cd "$root" || exit 1
+with_hijacks c .zzz
+[ "$rc" -eq 1 ] && [ "$got" = "$root" ] || fail "with functions: c .zzz: exit code $rc, in [$got]"
+slurp "$tmp/err"
+case $text in
+  "Sorry, similar names not found. Nothing in "*' matches "zzz".'"$nl") ;;
+  *) fail "with functions: c .zzz: standard error [$text]" ;;
+esac
+with_hijacks c "$root/lvl one"
+[ "$rc" -eq 0 ] && [ "$got" = "$root/lvl one" ] || fail "with functions: c PATH: exit code $rc, in [$got]"
+cd "$root" || exit 1
+
 # Each name is passed whole as the fragment, except the backslash one:
 # hopdir refuses separators in fragments.
 for name; do
@@ -118,6 +176,218 @@ for name; do
   fi
 done
 reach "lvl one/tab	x" .lvl 'tab	'
+# One argument with a separator that names a folder is a path, as the
+# completion inserts it; a relative one never goes through CDPATH.
+for name; do
+  reach "$name" "$root/$name"
+done
+mkdir -p "$tmp/decoy/lvl one/tab	x" || exit 1
+reach "lvl one/tab	x" "lvl one/tab	x"
+: >"$root/lvl one/file"
+refuse 1 "lvl one/file"
+
+# zsh: a cd hook's output reaches the caller, and cdpath, tied to CDPATH,
+# stays as it was: set, set empty or unset.
+if [ -n "${ZSH_VERSION-}" ]; then
+  cd "$root" || exit 1
+  chpwd() { printf 'hook in %s\n' "${PWD##*/}"; }
+  c '.lvl one' >"$tmp/out"
+  rc=$?
+  unset -f chpwd
+  slurp "$tmp/out"
+  [ "$rc" -eq 0 ] && [ "$text" = "hook in lvl one$nl" ] || fail "zsh: chpwd printed [$text]"
+  saved=$CDPATH
+  # shellcheck disable=SC2154
+  for opt in 'cdpath=()' 'cdpath=("")' 'CDPATH=/x:' 'unset CDPATH'; do
+    eval "$opt"
+    want=$(typeset -p CDPATH cdpath 2>&1)
+    try_c '.a;b'
+    text=$(typeset -p CDPATH cdpath 2>&1)
+    [ "$text" = "$want" ] || fail "zsh: after $opt, c left [$text], not [$want]"
+    try_c "$root/a;b"
+    text=$(typeset -p CDPATH cdpath 2>&1)
+    [ "$text" = "$want" ] || fail "zsh: after $opt, c PATH left [$text], not [$want]"
+  done
+  CDPATH=$saved
+  export CDPATH
+fi
+
+# Each hostile name is the second of two choices for ci and the completion,
+# so a pick that fell back to the first would show.
+mkdir "$tmp/nofzf" || exit 1
+ln -s "$(command -v hopdir)" "$(command -v awk)" "$tmp/nofzf/" || exit 1
+i=0
+for name; do
+  i=$((i + 1))
+  mkdir -p "$tmp/pick/$i/z first" "$tmp/pick/$i/_z$name" || exit 1
+done
+# pick MODE STEPS DIR FRAGMENT...: ci FRAGMENT... in DIR on a terminal that
+# term.py types STEPS into; its exit code in rc, where it went in got.
+pick() {
+  opt=$1 want=$2 got=$3
+  shift 3
+  python3 "$termpy" "$want" "$shell" -c '
+    . "$1"
+    cd "$2" || exit 1
+    t=$3
+    [ "$4" = fzf ] || PATH=$3/nofzf
+    shift 4
+    ci "$@"
+    echo "$?" >"$t/rc"
+    { pwd -P; echo x; } >"$t/at"' \
+    sh "$fnfile" "$got" "$tmp" "$opt" "$@" >"$tmp/pick.log" 2>&1 ||
+    { fail "ci $* ($opt): no answer"; tr -d '\033' <"$tmp/pick.log" | tail -c 600 >&2; }
+  rc=$(cat "$tmp/rc")
+  slurp "$tmp/at"
+  got=${text%"$nl"x"$nl"}
+}
+# ci on a terminal, typed at as a user would: with fzf and with the
+# numbered menu (fzf kept off PATH).
+if [ -n "$termpy" ]; then
+  for opt in fzf menu; do
+    case $opt in
+      fzf) first='expect ci>
+expect 2/2
+send \r' second='expect ci>
+expect 2/2
+send \x1b[A\r' none='expect ci>
+expect 2/2
+send \x1b' ;;
+      *) first='expect Number
+send 1\r' second='expect Number
+send 2\r' none='expect Number
+send \x1b\r' ;;
+    esac
+    i=0
+    for name; do
+      i=$((i + 1))
+      pick "$opt" "$second" "$tmp/pick/$i" .z
+      [ "$rc" -eq 0 ] && [ "$got" = "$tmp/pick/$i/_z$name" ] ||
+        fail "ci picking [_z$name] ($opt): exit code $rc, in [$got]"
+    done
+    pick "$opt" "$first" "$tmp/pick/1" .z
+    [ "$rc" -eq 0 ] && [ "$got" = "$tmp/pick/1/z first" ] ||
+      fail "ci picking the first ($opt): exit code $rc, in [$got]"
+    # Nothing chosen: Esc, an empty line, a number out of range.
+    for want in "$none" 'expect Number
+send \r' 'expect Number
+send 3\r' 'expect Number
+send x\r'; do
+      [ "$opt" = fzf ] && [ "$want" != "$none" ] && continue
+      pick "$opt" "$want" "$tmp/pick/2" .z
+      [ "$rc" -eq 1 ] && [ "$got" = "$tmp/pick/2" ] ||
+        fail "ci choosing nothing ($opt, $want): exit code $rc, in [$got]"
+    done
+    # One path is taken without asking; none is a failure.
+    pick "$opt" '' "$tmp/pick/2" '._z`'
+    [ "$rc" -eq 0 ] && [ "$got" = "$tmp/pick/2/_z\`touch canary\`" ] ||
+      fail "ci with one choice ($opt): exit code $rc, in [$got]"
+    pick "$opt" '' "$tmp/pick/2" .zzz
+    [ "$rc" -eq 1 ] && [ "$got" = "$tmp/pick/2" ] || fail "ci zzz ($opt): exit code $rc, in [$got]"
+  done
+fi
+
+# bash's completion, called as bash calls it. Where it sets the line
+# (fzf's pick, or the only path) or leaves a list, the line is run as the
+# shell would read it: every hostile name must come through the quoting.
+# A stand-in fzf picks the second path.
+if [ -n "${BASH_VERSION-}" ]; then
+  mkdir "$tmp/fakefzf" || exit 1
+  ln -s "$(command -v hopdir)" "$(command -v awk)" "$tmp/fakefzf/" || exit 1
+  printf '#!/bin/sh\nexec awk '\''BEGIN { RS = "\\0" } NR == 2 { print }'\''\n' >"$tmp/fakefzf/fzf"
+  chmod +x "$tmp/fakefzf/fzf"
+  # complete_c DIR WORD...: the completion for "c WORD..." in DIR, the last
+  # word the one under the cursor.
+  complete_c() {
+    cd "$1" || exit 1
+    shift
+    unset COMP_WORDS COMPREPLY _hopdir_line
+    COMP_WORDS[0]=c
+    COMP_CWORD=0
+    for word; do
+      COMP_CWORD=$((COMP_CWORD + 1))
+      COMP_WORDS[COMP_CWORD]=$word
+    done
+    _hopdir_complete c "$word" "${COMP_WORDS[COMP_CWORD - 1]}" 2>"$tmp/err"
+  }
+  # Runs line $2 in $1 and checks that it went to $3.
+  run_line() {
+    cd "$1" || exit 1
+    eval "$2"
+    rc=$?
+    here
+    [ "$rc" -eq 0 ] && [ "$got" = "$3" ] || fail "completion: [$2] went to [$got], not [$3]"
+  }
+  saved=$PATH
+  for opt in menu fzf; do
+    i=0
+    for name; do
+      i=$((i + 1))
+      PATH=$tmp/nofzf
+      [ "$opt" = menu ] || PATH=$tmp/fakefzf
+      # c's only argument: the list (or fzf's pick) replaces it.
+      complete_c "$tmp/pick/$i" .z
+      PATH=$saved
+      if [ "$opt" = menu ]; then
+        [ "${#COMPREPLY[@]}" -eq 2 ] || fail "completion of c .z: ${#COMPREPLY[@]} paths"
+        run_line "$tmp/pick/$i" "c ${COMPREPLY[0]-}" "$tmp/pick/$i/z first"
+        run_line "$tmp/pick/$i" "c ${COMPREPLY[1]-}" "$tmp/pick/$i/_z$name"
+      else
+        [ "${#COMPREPLY[@]}" -eq 1 ] || fail "completion of c .z with fzf: ${#COMPREPLY[@]} paths"
+        run_line "$tmp/pick/$i" "c ${COMPREPLY[0]-}" "$tmp/pick/$i/_z$name"
+      fi
+      # After a fragment: the line becomes c and fzf's pick, or c and the
+      # list for the next Tab.
+      PATH=$tmp/nofzf
+      [ "$opt" = menu ] || PATH=$tmp/fakefzf
+      complete_c "$tmp/pick/$i" .z ''
+      PATH=$saved
+      [ -z "${COMPREPLY[*]-}" ] || fail "completion of c .z '': replaced the word"
+      if [ "$opt" = menu ]; then
+        [ "${_hopdir_line-}" = 'c ' ] || fail "completion of c .z '': line [${_hopdir_line-}]"
+        complete_c "$tmp/pick/$i" ''
+        run_line "$tmp/pick/$i" "c ${COMPREPLY[1]-}" "$tmp/pick/$i/_z$name"
+        complete_c "$tmp/pick/$i" "${COMPREPLY[1]%?}"
+        [ "${#COMPREPLY[@]}" -eq 1 ] || fail "completion of the list narrowed: ${#COMPREPLY[@]} paths"
+        unset _hopdir_list
+      else
+        run_line "$tmp/pick/$i" "${_hopdir_line-}" "$tmp/pick/$i/_z$name"
+      fi
+    done
+  done
+  # Fragments as they may be typed: quoted, escaped, or still being typed.
+  PATH=$tmp/nofzf
+  for opt in "'.lvl one'" '".lvl one"' '.lvl\ one' "\$'.lvl\\x20one'" "'.lvl'\\ \"one\""; do
+    complete_c "$root" "$opt" ''
+    run_line "$root" "${_hopdir_line-false}" "$root/lvl one"
+  done
+  complete_c "$root" .lvl 'tab'
+  run_line "$root" "${_hopdir_line-false}" "$root/lvl one/tab	x"
+  # A path being typed as the only argument: folders.
+  complete_c "$root" "$root/lvl"
+  case " ${COMPREPLY[*]-} " in
+    *" $root/lvl one "*) ;;
+    *) fail "completion of c $root/lvl: [${COMPREPLY[*]-}]" ;;
+  esac
+  # Never a line that c refuses, nor a word that would run.
+  refuse_completion() {
+    complete_c "$root" "$@"
+    [ -z "${COMPREPLY[*]-}" ] && [ -z "${_hopdir_line-}" ] ||
+      fail "completion of c $*: [${COMPREPLY[*]-}] [${_hopdir_line-}]"
+  }
+  refuse_completion --list .lvl ''
+  refuse_completion .lvl a/b
+  refuse_completion ab/cd .lvl ''
+  refuse_completion .zzz ''
+  refuse_completion '$(touch\ canary)' ''
+  refuse_completion '`touch\ canary`' ''
+  refuse_completion '"$(touch canary)"' ''
+  refuse_completion '.lvl$x' ''
+  PATH=$saved
+  unset COMP_WORDS COMP_CWORD COMPREPLY _hopdir_line _hopdir_list _hopdir_list_at
+  unset -f complete_c run_line refuse_completion
+  cd "$root" || exit 1
+fi
 
 [ -n "$(find "$tmp" -name 'canary*')" ] && fail "a name ran as a command"
 [ "$CDPATH" = "$tmp/decoy" ] || fail "CDPATH changed to [$CDPATH]"
@@ -136,18 +406,41 @@ slurp "$tmp/err"
 [ "${text%"$nl"}" != "$text" ] && [ "${text%"$nl$nl"}" = "$text" ] ||
   fail "c: usage ends [$text]"
 
-# Output that breaks the contract, and a cd that fails, from a stand-in.
-printf '#!/bin/sh\nprintf %%s "$STUB_OUT"\nexit "$STUB_RC"\n' >"$tmp/stub/hopdir"
+# Output that breaks the contract, a cd that fails, and output that is
+# not a cd line, from a stand-in.
+printf '#!/bin/sh\nprintf %%b "$STUB_OUT"\nexit "$STUB_RC"\n' >"$tmp/stub/hopdir"
 chmod +x "$tmp/stub/hopdir"
 saved=$PATH
 PATH=$tmp/stub:$PATH
 export STUB_OUT STUB_RC
 STUB_RC=0
-for STUB_OUT in "cd $root/missing" 'cd a;b' "ls $root/a;b" ''; do
+for STUB_OUT in "cd $root/missing" 'cd a;b' 'cd ' ''; do
   refuse 1 x
 done
 STUB_OUT='' STUB_RC=3
 refuse 3 x
+# hopdir's own output (--help, --list) is passed on byte for byte, with
+# its exit code, and changes no folder; an option's failure gets its line
+# end like a search's. Only an option's output may hold NUL (--null): the
+# shells cannot keep it in a variable, so that is never captured.
+for STUB_RC in 0 2; do
+  for STUB_OUT in "ls $root/a;b" "usage$nl$nl" '/a\0/b\n\0'; do
+    for opt in x --list; do
+      [ "$opt" = x ] && [ "${STUB_OUT#/a}" != "$STUB_OUT" ] && continue
+      try_c "$opt"
+      printf '%b' "$STUB_OUT" >"$tmp/want"
+      [ "$rc" -eq "$STUB_RC" ] || fail "c $opt printing [$STUB_OUT]: exit code $rc, not $STUB_RC"
+      [ "$got" = "$root" ] || fail "c $opt printing [$STUB_OUT]: moved to [$got]"
+      [ "$STUB_RC" -ne 0 ] || cmp -s "$tmp/out" "$tmp/want" ||
+        fail "c $opt printing [$STUB_OUT]: printed [$(cat "$tmp/out")]"
+    done
+  done
+done
+STUB_OUT='' STUB_RC=1
+try_c --bogus
+slurp "$tmp/err"
+[ "$rc" -eq 1 ] && [ "$text" = "$nl" ] || fail "c --bogus: exit code $rc, standard error [$text]"
+STUB_RC=3
 # A caller's set -e must not cut the function short.
 (set -e; c x) 2>"$tmp/err"
 rc=$?

@@ -64,6 +64,13 @@ esac
 
 # No controlling terminal: hopdir's messages, and the line end after them,
 # go to standard error, where the cases can see them.
+# ci's cases need a terminal, which python3 drives.
+termpy=''
+if command -v python3 >/dev/null 2>&1; then
+  termpy=$src/tests/shell/term.py
+else
+  echo "no python3 here: ci's terminal cases are left out"
+fi
 if [ "$shell" = tcsh ]; then
   # An alias cannot be redirected: the cases watch the files that their
   # own output goes to, opened for appending so that every write lands at
@@ -80,6 +87,8 @@ if [ "$shell" = tcsh ]; then
 elif [ "$shell" = nu ]; then
   setsid -w "${run[@]}" -c "const fnfile = '$fn'; const treescript = '$tree'; source '$cases'" \
     </dev/null || exit 1
+elif [ "$cases" = "$src/tests/shell/cases.sh" ] || [ "$shell" = fish ]; then
+  setsid -w "${run[@]}" "$cases" "$fn" "$shell" "$termpy" </dev/null || exit 1
 else
   setsid -w "${run[@]}" "$cases" "$fn" "$tree" </dev/null || exit 1
 fi
