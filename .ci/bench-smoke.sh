@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 export DEBIAN_FRONTEND=noninteractive
 
-apt-get install -y cmake g++ hyperfine valgrind zoxide time findutils
+apt-get install -y cmake g++ hyperfine valgrind zoxide time findutils bfs fd-find
 
 # The build that .ci/run made is the default one (Release, static); without
 # it, bench/run builds its own.

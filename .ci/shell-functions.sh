@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # CI for the c shell functions, the man page and the Debian package: lints
-# them, runs the functions' tests in every shell, builds the .deb and checks
-# what it installs where.
+# them, runs the functions' tests in every shell, builds the .deb, checks
+# what it installs where and runs lintian on it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export DEBIAN_FRONTEND=noninteractive
@@ -9,9 +9,17 @@ export DEBIAN_FRONTEND=noninteractive
 # Only what is missing: never upgrade the machine's own shells. fzf and
 # python3 (which types at ci on a pseudo-terminal) are for the ci cases.
 apt-get install -y --no-upgrade bash zsh dash ksh mksh fish fzf python3 shellcheck groff-base mandoc
+apt-get install -y --no-upgrade lintian tcsh elvish xonsh
+# nushell is no Debian package: npm brings its binary, at the version that
+# the README names, into the build folder.
+command -v npm >/dev/null || apt-get install -y --no-upgrade npm
+npm install --no-save --no-audit --no-fund --prefix build-shell/npm nushell@0.115.1
+PATH="$PWD/build-shell/npm/node_modules/@nushell/$(node -p 'process.platform + "-" + process.arch')/bin:$PATH"
+export PATH
+nu --version
 
 echo "== shellcheck"
-shellcheck -s sh shell/hopdir.sh tests/shell/cases.sh
+shellcheck -s sh shell/hopdir.sh tests/shell/cases.sh tests/shell/tree.sh
 shellcheck tests/shell/run.sh
 
 echo "== man page lint"
@@ -46,9 +54,16 @@ trap 'rm -rf "$root"' EXIT
 dpkg -x "$deb" "$root/pkg"
 # Exactly these files, where the README says.
 expected='usr/bin/hopdir
+usr/share/doc/hopdir/changelog.gz
+usr/share/doc/hopdir/copyright
+usr/share/hopdir/hopdir.elv
 usr/share/hopdir/hopdir.fish
+usr/share/hopdir/hopdir.nu
 usr/share/hopdir/hopdir.sh
-usr/share/man/man1/hopdir.1'
+usr/share/hopdir/hopdir.tcsh
+usr/share/hopdir/hopdir.xsh
+usr/share/lintian/overrides/hopdir
+usr/share/man/man1/hopdir.1.gz'
 found=$(cd "$root/pkg" && find . -type f -printf '%P\n' | LC_ALL=C sort)
 if [ "$found" != "$expected" ]; then
   printf 'package files:\n%s\nexpected:\n%s\n' "$found" "$expected"
@@ -65,6 +80,12 @@ got=$(cd "$root/tree" && PATH="$root/pkg/usr/bin:$PATH" bash -c \
 got=$(cd "$root/tree" && PATH="$root/pkg/usr/bin:$PATH" fish -c \
   'source $argv[1]; c .ab gh; and pwd -P' "$root/pkg/usr/share/hopdir/hopdir.fish")
 [ "$got" = "$(cd "$root/tree/abcdef/ghijklm" && pwd -P)" ]
-mandoc -Tlint -W warning "$root/pkg/usr/share/man/man1/hopdir.1"
+mandoc -Tlint -W warning "$root/pkg/usr/share/man/man1/hopdir.1.gz"
+
+echo "== lintian"
+# No error and no warning; the static binary's override says why. (As root
+# lintian says that it should not run as root, on standard error.) With
+# --show-overrides an overridden error would fail the run, so none here.
+lintian --fail-on error,warning "$deb"
 
 echo "shell functions, man page and package: all checks passed"

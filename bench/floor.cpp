@@ -5,6 +5,9 @@
 //   floor stat DIR          read DIR's listing and stat every entry
 //   floor walk DIR DEPTH    read DIR, stat every entry, and do the same in
 //                           each subfolder down to DEPTH levels below DIR
+//   floor list DIR DEPTH    the same walk without stat: the listing's own
+//                           entry type says which entries are folders; only
+//                           links and entries of unknown type are stat'ed
 //
 // Raw getdents64 into one large buffer per depth, openat relative to the
 // parent, no allocation per entry: nothing a real search could skip.
@@ -30,9 +33,21 @@ bool isDotOrDotDot(const char* name) {
   return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
-// Reads the folder open on fd; stats each entry when `stat` is set and
-// descends into subfolders while depth > 0. Closes fd.
-void readFolder(int fd, bool stat, int depth) {
+enum class Stat { never, always, untyped };
+
+// Whether the entry is a folder, asking the kernel only as `mode` says.
+bool isFolder(int fd, const dirent64* d, Stat mode) {
+  if (mode == Stat::never) return false;
+  if (mode == Stat::untyped && d->d_type != DT_UNKNOWN && d->d_type != DT_LNK) {
+    return d->d_type == DT_DIR;
+  }
+  struct stat st;
+  return fstatat(fd, d->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Reads the folder open on fd, stats entries as `mode` says and descends
+// into subfolders while depth > 0. Closes fd.
+void readFolder(int fd, Stat mode, int depth) {
   if (buffers.size() <= static_cast<std::size_t>(depth)) buffers.resize(depth + 1);
   std::vector<char>& buffer = buffers[depth];
   if (buffer.empty()) buffer.resize(BUFFER_SIZE);
@@ -44,12 +59,10 @@ void readFolder(int fd, bool stat, int depth) {
       at += d->d_reclen;
       if (isDotOrDotDot(d->d_name)) continue;
       ++entriesSeen;
-      if (!stat) continue;
-      struct stat st;
-      if (fstatat(fd, d->d_name, &st, 0) != 0) continue;
-      if (depth > 0 && S_ISDIR(st.st_mode)) {
+      // Asked first: the stat modes stat every entry, at the last depth too.
+      if (isFolder(fd, d, mode) && depth > 0) {
         int child = openat(fd, d->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (child >= 0) readFolder(child, stat, depth - 1);
+        if (child >= 0) readFolder(child, mode, depth - 1);
       }
     }
   }
@@ -60,17 +73,21 @@ void readFolder(int fd, bool stat, int depth) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: floor read|stat|walk DIR [DEPTH]\n");
+    std::fprintf(stderr, "usage: floor read|stat|walk|list DIR [DEPTH]\n");
     return 2;
   }
-  bool stat = std::strcmp(argv[1], "read") != 0;
-  int depth = std::strcmp(argv[1], "walk") == 0 && argc > 3 ? std::atoi(argv[3]) : 0;
+  const char* how = argv[1];
+  Stat mode = std::strcmp(how, "read") == 0   ? Stat::never
+              : std::strcmp(how, "list") == 0 ? Stat::untyped
+                                              : Stat::always;
+  bool walks = std::strcmp(how, "walk") == 0 || std::strcmp(how, "list") == 0;
+  int depth = walks && argc > 3 ? std::atoi(argv[3]) : 0;
   int fd = open(argv[2], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     std::perror(argv[2]);
     return 1;
   }
-  readFolder(fd, stat, depth);
+  readFolder(fd, mode, depth);
   // Printing the count keeps the work observable; the caller can check it.
   if (std::getenv("FLOOR_COUNT") != nullptr) std::printf("%ld\n", entriesSeen);
   return 0;

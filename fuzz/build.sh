@@ -8,7 +8,9 @@ out="${1:-$root/build-fuzz}"
 mkdir -p "$out"
 
 cxx="${CXX_FUZZ:-clang++}"
-flags=(-std=c++20 -g -O1 -fno-omit-frame-pointer -Wall -Wextra -Wpedantic -Werror
+version=$(sed -n 's/^project(hopdir VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+flags=(-DHOPDIR_VERSION="\"$version\""
+  -std=c++20 -g -O1 -fno-omit-frame-pointer -Wall -Wextra -Wpedantic -Werror
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all
   -I"$root/src" -I"$root/tests/unit" -I"$root/fuzz")
 

@@ -32,6 +32,7 @@ struct Expected {
   int exitCode;
   std::string out;
   std::string console;
+  std::vector<std::string> all = {};  // every path, for --list
 };
 
 // Up to n characters, most from a few letters that collide across letter case
@@ -59,26 +60,36 @@ std::string decodeName(Reader& in) {
 }
 
 // Adds up to 48 entries under folders made so far; the listing order is the
-// order of the input. Returns the folders that have a node, the root first.
+// order of the input. Most are folders; some are files, and some links to a
+// folder made so far (loops included) or to nothing. Returns the folders, the
+// root first.
 std::vector<Dir> decodeTree(Reader& in) {
   std::vector<Dir> dirs{{"", ""}};
   int count = in.byte() % 49;
   for (int i = 0; i < count; ++i) {
     // Small values pick the folders made last, so deep chains come easily.
     const Dir parent = dirs[dirs.size() - 1 - in.byte() % dirs.size()];
-    std::uint8_t attributeByte = in.byte();
-    unsigned attributes = attributeByte < 0xC0 ? FILE_DIRECTORY : attributeByte & 0x3F;
+    std::uint8_t kindByte = in.byte();
     std::uint8_t flags = in.byte();
     std::string name = decodeName(in);
 
     // Names are unique within a folder, as on a disk.
     const FakeDir& siblings = fakeDir(parent.slashPath);
-    bool taken = std::any_of(siblings.entries.begin(), siblings.entries.end(),
-                             [&](const FakeEntry& e) { return e.name == name; });
-    if (taken) continue;
+    if (std::find(siblings.entries.begin(), siblings.entries.end(), name) !=
+        siblings.entries.end()) {
+      continue;
+    }
     std::string path = parent.slashPath + "/" + name;
-    fakeAdd(path, attributes);
-    if ((attributes & FILE_DIRECTORY) == 0) continue;
+    if (kindByte >= 0xE0) {
+      std::string target = kindByte >= 0xF8 ? "/nowhere" : dirs[flags % dirs.size()].slashPath;
+      fakeAdd(path, FakeKind::Link, target);
+      continue;
+    }
+    if (kindByte >= 0xC0) {
+      fakeAdd(path, FakeKind::File);
+      continue;
+    }
+    fakeAdd(path);
     dirs.push_back({path, name});
     FakeDir& node = fakeDir(path);
     node.enterable = (flags & 0x0F) != 0x0F;
@@ -119,32 +130,74 @@ std::string decodeFragment(Reader& in, const std::vector<Dir>& dirs) {
   return fragment;
 }
 
-// Looks for the first complete path below `dir` for fragments k onwards:
-// candidates are the folders listed exactly as directories, "." and ".."
-// left out, ranked by where the lowercased fragment begins in the lowercased
-// name, ties in listing order, tried depth first.
-bool referenceFind(const std::string& dir, const std::vector<std::string>& fragments, std::size_t k,
-                   std::string* found) {
-  auto it = fake.dirs.find(dir);
-  if (it == fake.dirs.end() || !it->second.enterable || !it->second.listable) return false;
+// Follows a path string from the root as a kernel would: every folder passed
+// through must be enterable, each link counts, and no more than 40 may be
+// followed. Returns the folder's own path, or false.
+bool referenceResolve(const std::string& path, std::string* real, int* links) {
+  std::string at;
+  std::size_t i = 0;
+  while (i < path.size()) {
+    std::size_t next = path.find(fake.separator, i + 1);
+    if (next == std::string::npos) next = path.size();
+    std::string name = path.substr(i + 1, next - i - 1);
+    i = next;
+    if (!fake.dirs.at(at).enterable) return false;
+    auto node = fake.nodes.find(at + fake.separator + name);
+    if (node == fake.nodes.end() || node->second.kind == FakeKind::File) return false;
+    if (node->second.kind == FakeKind::Dir) {
+      at += fake.separator + name;
+      continue;
+    }
+    if (++*links > 40 || !referenceResolve(node->second.target, &at, links)) return false;
+  }
+  *real = at;
+  return true;
+}
+
+// Complete paths below `dir` (the folder's own path `real`, reached over
+// `links` links) for fragments k onwards, in trial order: candidates are
+// folders and links that lead to folders, "." and ".." left out, ranked by
+// where the lowercased fragment begins in the lowercased name, ties in
+// listing order, tried depth first. A folder that cannot be entered or
+// listed yields nothing; a result must resolve from the root and be
+// enterable. Gives up (false) after `budget` steps.
+bool referenceFind(const std::string& dir, const std::string& real, int links,
+                   const std::vector<std::string>& fragments, std::size_t k,
+                   std::vector<std::string>* found, long* budget) {
+  if (--*budget < 0) return false;
+  const FakeDir& node = fake.dirs.at(real);
+  if (!node.enterable || !node.listable) return true;
   std::string fragment = referenceLower(fragments[k]);
   std::vector<std::pair<int, std::string>> ranked;
-  for (const FakeEntry& e : it->second.entries) {
-    if (e.attributes != FILE_DIRECTORY || e.name == "." || e.name == "..") continue;
-    int pos = referencePosition(referenceLower(e.name), fragment);
+  for (const std::string& name : node.entries) {
+    if (name == "." || name == "..") continue;
+    int pos = referencePosition(referenceLower(name), fragment);
     if (pos == 0) continue;
     auto behind =
         std::find_if(ranked.begin(), ranked.end(), [pos](const auto& r) { return r.first > pos; });
-    ranked.insert(behind, {pos, dir + fake.separator + e.name});
+    ranked.insert(behind, {pos, name});
   }
-  for (const auto& [pos, path] : ranked) {
-    if (k + 1 == fragments.size()) {
-      *found = path;
-      return true;
+  for (const auto& [pos, name] : ranked) {
+    const FakeNode& entry = fake.nodes.at(real + fake.separator + name);
+    std::string childReal = real + fake.separator + name;
+    int childLinks = links;
+    if (entry.kind == FakeKind::File) continue;
+    if (entry.kind == FakeKind::Link) {
+      int resolved = 0;
+      if (++childLinks > 40 || !referenceResolve(entry.target, &childReal, &resolved)) continue;
     }
-    if (referenceFind(path, fragments, k + 1, found)) return true;
+    std::string path = dir + fake.separator + name;
+    if (k + 1 == fragments.size()) {
+      std::string atEnd;
+      int total = 0;
+      if (referenceResolve(path, &atEnd, &total) && fake.dirs.at(atEnd).enterable) {
+        found->push_back(path);
+      }
+      continue;
+    }
+    if (!referenceFind(path, childReal, childLinks, fragments, k + 1, found, budget)) return false;
   }
-  return false;
+  return true;
 }
 
 Expected reference(std::vector<std::string> fragments, const std::string& cwd) {
@@ -158,14 +211,14 @@ Expected reference(std::vector<std::string> fragments, const std::string& cwd) {
       return {1, "", "Use blank instead of backslash or slash!"};
     }
   }
-  std::string found;
-  if (!referenceFind(start, fragments, 0, &found)) {
-    return {1, "", "Sorry, similar names not found."};
-  }
-  if (fake.stdoutFails) {
+  std::vector<std::string> found;
+  long budget = 20000;
+  if (!referenceFind(start, start, 0, fragments, 0, &found, &budget)) return {-1, "", ""};
+  if (found.empty()) return {1, "", "Sorry, similar names not found."};
+  if (!fake.stdoutFailure.empty()) {
     return {1, "", "hopdir: write to standard output: No space left on device"};
   }
-  return {0, "cd " + found, ""};
+  return {0, "cd " + found.front(), "", found};
 }
 
 // The banner's words are free; its line end and the usage line are not.
@@ -196,12 +249,15 @@ std::string quoted(const std::string& s) {
 [[noreturn]] void fail(const std::vector<std::string>& args, const std::string& cwd,
                        const Expected& want, const FakeRun& got) {
   std::fprintf(stderr, "separator %c, stdout %s\n", fake.separator,
-               fake.stdoutFails ? "fails" : "works");
+               fake.stdoutFailure.empty() ? "works" : "fails");
+  static const char* const kinds[] = {"dir", "file", "link"};
   for (const auto& [path, dir] : fake.dirs) {
     std::fprintf(stderr, "dir %s%s%s\n", quoted(path).c_str(), dir.enterable ? "" : " no-enter",
                  dir.listable ? "" : " no-list");
-    for (const FakeEntry& e : dir.entries) {
-      std::fprintf(stderr, "  %s 0x%02x\n", quoted(e.name).c_str(), e.attributes);
+    for (const std::string& name : dir.entries) {
+      const FakeNode& node = fake.nodes.at(path + fake.separator + name);
+      std::fprintf(stderr, "  %s %s %s\n", quoted(name).c_str(), kinds[static_cast<int>(node.kind)],
+                   quoted(node.target).c_str());
     }
   }
   std::fprintf(stderr, "cwd %s\nargs", quoted(cwd).c_str());
@@ -219,7 +275,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fakeReset();
   std::uint8_t flags = in.byte();
   if (flags & 0x01) fake.separator = '\\';
-  fake.stdoutFails = (flags & 0x06) == 0x06;
+  if ((flags & 0x06) == 0x06) fake.stdoutFailure = "No space left on device";
 
   std::vector<Dir> dirs = decodeTree(in);
   std::string cwd = dirs[in.byte() % dirs.size()].slashPath;
@@ -228,7 +284,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string> args(count < 0xE0 ? count % 5 : count - 0xE0 + 5);
   for (std::string& a : args) a = decodeFragment(in, dirs);
 
-  FakeRun got = fakeRun(args, cwd);
+  // Fragments may begin with "-"; "--" keeps them fragments.
+  std::vector<std::string> plain{"--"};
+  plain.insert(plain.end(), args.begin(), args.end());
+  FakeRun got = fakeRun(plain, cwd);
   std::string nativeCwd = cwd;
   std::replace(nativeCwd.begin(), nativeCwd.end(), '/', fake.separator);
 
@@ -239,7 +298,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   Expected want = reference(args, nativeCwd);
-  if (got.exitCode != want.exitCode || got.out != want.out || got.console != want.console) {
+  if (want.exitCode < 0) return 0;  // too big for the plain reference
+  if (want.exitCode == 0) {
+    // Every path, in trial order.
+    std::vector<std::string> listed{"--list", "--"};
+    listed.insert(listed.end(), args.begin(), args.end());
+    FakeRun all = fakeRun(listed, cwd);
+    std::string lines;
+    for (const std::string& p : want.all) lines += p + "\n";
+    if (all.exitCode != 0 || all.out != lines) fail(args, cwd, {0, lines, ""}, all);
+  }
+  // Where a search failed is the walk's own account; the reference checks
+  // that it failed.
+  const std::string notFound = "Sorry, similar names not found.";
+  bool sameConsole =
+      want.console == notFound ? got.console.starts_with(notFound) : got.console == want.console;
+  if (got.exitCode != want.exitCode || got.out != want.out || !sameConsole) {
     fail(args, cwd, want, got);
   }
   return 0;

@@ -1,6 +1,6 @@
-// Compares matchPosition with a plain first-occurrence search on arbitrary
-// bytes. Input: two bytes giving the fragment length (little endian, cut to
-// what is left), the fragment, then the name.
+// Compares matchPosition with a plain first-occurrence search in the
+// lowercased name, on arbitrary bytes. Input: two bytes giving the fragment length (little endian,
+// cut to what is left), the fragment, then the name.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -18,6 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view fragment(rest, fragmentLength);
   std::string_view name(rest + fragmentLength, restLength - fragmentLength);
 
-  if (matchPosition(name, fragment) != referencePosition(name, fragment)) std::abort();
+  // The fragment arrives lowercased; the name as listed.
+  if (matchPosition(name, fragment) != referencePosition(referenceLower(name), fragment)) {
+    std::abort();
+  }
   return 0;
 }

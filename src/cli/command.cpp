@@ -4,65 +4,180 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
+#include <vector>
 
-#include "platform/platform.h"
+#include "cli/options.h"
 #include "search/search_state.h"
 
 namespace {
 
-constexpr const char* BANNER = "hopdir 1.0 - change directory by abbreviations";
-
-// Written without allocating; a second failure while saying so ends the
-// process by the standard route instead of calling back in here.
-void outOfMemory() {
-  std::set_new_handler(nullptr);
-  consoleWrite("hopdir: allocate memory: out of memory");
-  processExit(1);
+// A whole number from the environment variable `name`; false when it is
+// unset or not a plain number.
+bool environmentNumber(Platform& platform, const char* name, std::size_t* number) {
+  std::string text;
+  if (!platform.environment(name, &text) || text.empty() || text.size() > 9) return false;
+  std::size_t n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + static_cast<std::size_t>(c - '0');
+  }
+  *number = n;
+  return true;
 }
 
-void showUsage() {
-  const std::string sep(1, pathSeparator());
-  consoleWrite(std::string(BANNER) + "\n\r");
-  consoleWrite("hopdir: changing to " + sep + "abcdef" + sep +
-               "ghijklm enter:  c ab gh  or  c a jkl\n");
+// HOPDIR_THREADS counts every thread that walks, the command's own
+// included: 1 keeps the walk on one. HOPDIR_PARALLEL_AFTER is how many folders are listed before
+// they start.
+WalkSettings walkSettings(Platform& platform) {
+  WalkSettings settings;
+  std::size_t threads = 0;
+  if (environmentNumber(platform, "HOPDIR_THREADS", &threads) && threads > 0) {
+    settings.workers = static_cast<unsigned>(std::min<std::size_t>(threads - 1, 64));
+  } else {
+    settings.workers = WalkSettings::AUTO_WORKERS;
+  }
+  environmentNumber(platform, "HOPDIR_PARALLEL_AFTER", &settings.parallelAfter);
+  return settings;
 }
 
-}  // namespace
+constexpr const char* BANNER = "hopdir " HOPDIR_VERSION " - change directory by abbreviations";
+constexpr const char* NOT_FOUND = "Sorry, similar names not found.";
 
-int commandMain(int argc, char** argv) {
-  std::set_new_handler(outOfMemory);
+constexpr const char* HELP =
+    "Usage: hopdir [OPTION]... FRAGMENT...\n"
+    "Prints \"cd PATH\" for the first folder path whose names contain the\n"
+    "fragments, one fragment per level, searched from the root. A first\n"
+    "fragment that begins with \".\" starts at the current folder instead.\n"
+    "Letters match in either case; the best place for a fragment is early in a name.\n"
+    "\n"
+    "  hopdir us lo        cd /usr/local\n"
+    "  hopdir .sh          cd /usr/share, from /usr\n"
+    "\n"
+    "Options, only before the first fragment (\"--\" ends them):\n"
+    "  -l, --list          print every matching path in trial order, one a line\n"
+    "  -0, --null          the same, each path ended by NUL instead of a line feed\n"
+    "  -h, --help          show this help\n"
+    "  -V, --version       show the version\n"
+    "\n"
+    "hopdir only prints; the shell function c changes folder. Add to ~/.bashrc\n"
+    "(or ~/.zshrc, ~/.kshrc, ~/.mkshrc):  . /usr/share/hopdir/hopdir.sh\n"
+    "fish, in ~/.config/fish/config.fish:  source /usr/share/hopdir/hopdir.fish\n"
+    "Then \"c us lo\" goes to /usr/local, and \"ci us\" picks from every match.\n"
+    "More in \"man hopdir\".\n";
 
-  abbrevCount = argc - 1;
-  abbrevs.assign(argv, argv + argc);  // slot 0, the program, is never read
-  if (abbrevCount == 0) {
-    showUsage();
+void showUsage(Platform& platform) {
+  const std::string sep(1, platform.pathSeparator());
+  platform.consoleWrite(std::string(BANNER) + "\n\r");
+  platform.consoleWrite("hopdir: changing to " + sep + "abcdef" + sep +
+                        "ghijklm enter:  c ab gh  or  c a jkl\n");
+}
+
+int report(Platform& platform, std::string_view call, std::string_view cause) {
+  std::string text = "hopdir: ";
+  text.append(call).append(": ").append(cause);
+  platform.consoleWrite(text);
+  return 1;
+}
+
+// "Sorry, similar names not found." and, where it can tell, the fragment
+// that no path got past and where it was looked for.
+std::string notFound(Platform& platform, const Search& search,
+                     const std::vector<std::string>& typed) {
+  std::string text = NOT_FOUND;
+  const SearchBlame& blame = search.blame();
+  if (!blame.any) return text;
+  text.append(" Nothing in ");
+  text.append(blame.folder.empty() ? std::string(1, platform.pathSeparator()) : blame.folder);
+  if (blame.otherFolders > 0) {
+    text.append(" or ").append(std::to_string(blame.otherFolders));
+    text.append(blame.otherFolders == 1 ? " other folder" : " other folders");
+  }
+  text.append(blame.matched ? " that matches \"" : " matches \"");
+  text.append(typed[blame.fragment]);
+  text.append(blame.matched ? "\" could be entered." : "\".");
+  return text;
+}
+
+int writeOut(Platform& platform, std::string_view text) {
+  if (platform.stdoutWrite(text) == Status::Ok) return 0;
+  return report(platform, "write to standard output", platform.lastErrorText());
+}
+
+int run(Platform& platform, int argc, char** argv) {
+  Options options = parseOptions(argc, argv);
+  if (!options.unknown.empty()) {
+    platform.consoleWrite("hopdir: unknown option: " + options.unknown + ". Try 'hopdir --help'.");
+    return 1;
+  }
+  if (options.help) return writeOut(platform, HELP);
+  if (options.version) return writeOut(platform, "hopdir " HOPDIR_VERSION "\n");
+
+  // argv[0] is the program; a caller may pass no argument vector at all.
+  std::vector<std::string> fragments;
+  for (int i = options.firstFragment; i < argc; ++i) fragments.emplace_back(argv[i]);
+  if (fragments.empty()) {
+    showUsage(platform);
     return 1;
   }
 
   // A first fragment that begins with a full stop starts at the current
-  // directory; otherwise the walk starts at the root, whatever is current.
+  // folder; otherwise the walk starts at the root, whatever is current.
   std::string startPath;
-  startLevel = 0;
-  if (abbrevs[1][0] == '.') {
-    ++abbrevs[1];
+  bool fromCurrent = fragments[0].starts_with('.');
+  if (fromCurrent) {
+    fragments[0].erase(0, 1);
     std::string dir;
-    if (!currentDirectory(&dir)) reportFailure("current directory", lastErrorText());
-    if (!dir.empty()) {
-      startLevel = static_cast<int>(std::count(dir.begin(), dir.end(), pathSeparator())) + 1;
-      startPath = pathSeparator() + dir;
+    if (platform.currentDirectory(&dir) != Status::Ok) {
+      return report(platform, "current directory", platform.lastErrorText());
+    }
+    if (!dir.empty()) startPath = platform.pathSeparator() + dir;
+  }
+
+  for (const std::string& f : fragments) {
+    if (f.find_first_of("\\/") != std::string::npos) {
+      platform.consoleWrite("Use blank instead of backslash or slash!");
+      return 1;
     }
   }
 
-  for (int i = 1; i <= abbrevCount; ++i) {
-    if (std::strpbrk(abbrevs[i], "\\/") != nullptr) {
-      consoleWrite("Use blank instead of backslash or slash!");
-      processExit(1);
-    }
+  const std::vector<std::string> typed = fragments;
+  Search search(platform, std::move(fragments), std::move(startPath), fromCurrent,
+                walkSettings(platform));
+  if (options.list) search.wantAll();
+  SearchResult result = search.next();
+  if (result == SearchResult::Found && !options.list) {
+    return writeOut(platform, "cd " + search.path());
   }
+  // Each path goes out as soon as it is found, so a reader sees the first
+  // before the walk goes on.
+  bool written = false;
+  for (; result == SearchResult::Found; result = search.next()) {
+    std::string line = search.path();
+    line.push_back(options.nulEnded ? '\0' : '\n');
+    Status s = platform.stdoutWrite(line);
+    if (s == Status::Nothing) return 0;  // the reader has had enough
+    if (s != Status::Ok) {
+      return report(platform, "write to standard output", platform.lastErrorText());
+    }
+    written = true;
+  }
+  if (result == SearchResult::Failed) {
+    return report(platform, search.failure().call, search.failure().cause);
+  }
+  if (written) return 0;
+  platform.consoleWrite(notFound(platform, search, typed));
+  return 1;
+}
 
-  resetLevels(startLevel + abbrevCount);
-  levelCandidates[startLevel] = levelCurrent[startLevel] =
-      makeStartCandidate(startLevel, startPath);
-  level = startLevel;
-  searchStep();
+}  // namespace
+
+int commandMain(Platform& platform, int argc, char** argv) {
+  try {
+    return run(platform, argc, argv);
+  } catch (const std::bad_alloc&) {
+    // Written without allocating.
+    platform.consoleWrite("hopdir: allocate memory: out of memory");
+    return 1;
+  }
 }

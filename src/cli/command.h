@@ -1,6 +1,9 @@
-// The command itself: takes the fragments, settles the start directory and
-// hands over to the search, which ends the process.
+// The command itself: takes the options and fragments, settles the start
+// folder, asks the search for paths and turns what it hands back into
+// output, console text and the exit code.
 #pragma once
 
-// Returns 1 after showing the usage; every other run ends in processExit.
-int commandMain(int argc, char** argv);
+#include "platform/platform.h"
+
+// Returns the process's exit code: 0 when a path was written, else 1.
+int commandMain(Platform& platform, int argc, char** argv);

@@ -2,6 +2,6 @@
 #include "platform/platform.h"
 
 int main(int argc, char** argv) {
-  platformStart(&argc, &argv);
-  return commandMain(argc, argv);
+  Platform& platform = systemPlatform(&argc, &argv);
+  return commandMain(platform, argc, argv);
 }

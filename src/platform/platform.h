@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -127,6 +128,23 @@ class Platform {
 
   // Describes the cause of the last failed call.
   virtual std::string lastErrorText() const = 0;
+
+  // Stores the value of the environment variable `name`; false when it is
+  // not set.
+  virtual bool environment(const char* name, std::string* value) {
+    (void)name;
+    (void)value;
+    return false;
+  }
+
+  // Another instance for one worker thread of the walk, with its own
+  // listing and error state; folders opened through either may be used by
+  // both. Null where the walk stays on one thread.
+  virtual std::unique_ptr<Platform> forWorker() { return nullptr; }
+
+  // How many folders the process may hold open at once, all threads
+  // together; SIZE_MAX where there is no fixed limit.
+  virtual std::size_t handleLimit() { return SIZE_MAX; }
 };
 
 // The platform this program was built for. Prepares the process before

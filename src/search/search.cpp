@@ -1,238 +1,719 @@
 #include <algorithm>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <string>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
 
-#include "platform/platform.h"
 #include "search/search_state.h"
-
-std::vector<char*> abbrevs;
-int abbrevCount = 0;
-int startLevel = 0;
-int level = 0;
-std::vector<Candidate*> levelCandidates;
-std::vector<Candidate*> levelCurrent;
 
 namespace {
 
-// Bytes that never move once handed out, so records can point into them.
-// Reset keeps the blocks: a level that is rebuilt reuses its memory.
-struct Arena {
-  std::vector<std::unique_ptr<char[]>> blocks;
-  std::vector<std::size_t> sizes;
-  std::size_t block = 0;
-  std::size_t used = 0;
-};
+// The kernel follows at most this many links in one path; a route through
+// more would print a path that the caller's cd refuses.
+constexpr int MAX_LINKS = 40;
 
-constexpr std::size_t ARENA_BLOCK = 64 * 1024;
+// An array of plain records that grows in place where the allocator can: a
+// wide folder's list is then neither copied nor touched afresh at every
+// doubling, which costs more than reading its names.
+template <typename T>
+class GrowArray {
+ public:
+  GrowArray() = default;
+  GrowArray(const GrowArray&) = delete;
+  GrowArray& operator=(const GrowArray&) = delete;
+  ~GrowArray() { std::free(data_); }
 
-// `align` is a power of two no greater than the alignment of new[].
-char* arenaAlloc(Arena& arena, std::size_t n, std::size_t align = 1) {
-  std::size_t at = (arena.used + align - 1) & ~(align - 1);
-  while (arena.block < arena.blocks.size() && at + n > arena.sizes[arena.block]) {
-    ++arena.block;
-    at = 0;
-  }
-  if (arena.block == arena.blocks.size()) {
-    // Left uninitialised: zeroing a block would cost more than a small search.
-    std::size_t size = std::max(ARENA_BLOCK, n);
-    arena.blocks.push_back(std::make_unique_for_overwrite<char[]>(size));
-    arena.sizes.push_back(size);
-    at = 0;
-  }
-  arena.used = at + n;
-  return arena.blocks[arena.block].get() + at;
-}
+  void clear() { size_ = 0; }
+  bool empty() const { return size_ == 0; }
+  std::size_t size() const { return size_; }
+  T& operator[](std::size_t i) { return data_[i]; }
+  const T& operator[](std::size_t i) const { return data_[i]; }
+  const T* data() const { return data_; }
 
-void arenaReset(Arena& arena) {
-  arena.block = 0;
-  arena.used = 0;
-}
-
-// An admitted name while its level is scanned, then the candidate made from
-// it: the two are never needed at once, so they share one slot.
-union Record {
-  DirName dirName;
-  Candidate candidate;
-};
-
-// The paths and records of one level, kept from one rebuild of the level to
-// the next. Only the lists on the current path are alive, so memory follows
-// the depth of the walk and the width of its levels, not the number of
-// folders tried.
-struct LevelStore {
-  Arena bytes;
-};
-
-std::vector<LevelStore> levelStores;
-
-// Heads and tails of the candidates at each match position while ranking;
-// every slot is empty between scans.
-std::vector<Candidate*> rankHeads;
-std::vector<Candidate*> rankTails;
-
-// The lowercased copy of the name being matched, kept from scan to scan so
-// that a long name costs no allocation in every folder.
-std::string lowered;
-
-Record* newRecord(LevelStore& store) {
-  return reinterpret_cast<Record*>(arenaAlloc(store.bytes, sizeof(Record), alignof(Record)));
-}
-
-// Only A to Z: bytes above 127 belong to no known code page and stay as they are.
-char lowerByte(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// False when `name` lacks the first byte of the lowercased `fragment` in
-// either case, so cannot contain it: most names of a big folder are dismissed
-// without being copied and searched.
-bool mayContain(std::string_view name, std::string_view fragment) {
-  if (fragment.empty()) return true;
-  char lower = fragment[0];
-  char upper = (lower >= 'a' && lower <= 'z') ? static_cast<char>(lower - 'a' + 'A') : lower;
-  return std::memchr(name.data(), lower, name.size()) != nullptr ||
-         (upper != lower && std::memchr(name.data(), upper, name.size()) != nullptr);
-}
-
-// Copies `parent`, the separator and `name` into the level's store and
-// returns the start of the name inside that path.
-const char* keepChildPath(LevelStore& store, std::string_view parent, std::string_view name) {
-  char* path = arenaAlloc(store.bytes, parent.size() + 1 + name.size() + 1);
-  std::memcpy(path, parent.data(), parent.size());
-  path[parent.size()] = pathSeparator();
-  char* child = path + parent.size() + 1;
-  std::memcpy(child, name.data(), name.size());
-  child[name.size()] = '\0';
-  return child;
-}
-
-// Turns the admitted names, in listing order from `first`, into candidates
-// ordered by matchPos, ties in listing order: a counting sort that chains each
-// record onto the list of its position, then joins the lists.
-Candidate* rankCandidates(DirName* first, int lastPos, std::size_t parentLength) {
-  if (rankHeads.size() <= static_cast<std::size_t>(lastPos)) {
-    rankHeads.resize(lastPos + 1, nullptr);
-    rankTails.resize(lastPos + 1, nullptr);
-  }
-  for (DirName* d = first; d != nullptr;) {
-    DirName name = *d;
-    Record* slot = reinterpret_cast<Record*>(d);
-    slot->candidate = Candidate{nullptr, name.matchPos, name.name - parentLength - 1};
-    Candidate* c = &slot->candidate;
-    if (rankTails[name.matchPos] == nullptr) {
-      rankHeads[name.matchPos] = c;
-    } else {
-      rankTails[name.matchPos]->next = c;
+  void append(const T* items, std::size_t n) {
+    if (size_ + n > capacity_) {
+      std::size_t want = std::max(size_ + n, capacity_ * 2 + 16);
+      void* grown = std::realloc(data_, want * sizeof(T));
+      if (grown == nullptr) throw std::bad_alloc();
+      data_ = static_cast<T*>(grown);
+      capacity_ = want;
     }
-    rankTails[name.matchPos] = c;
-    d = name.next;
+    std::memcpy(data_ + size_, items, n * sizeof(T));
+    size_ += n;
   }
-  Candidate* head = nullptr;
-  Candidate** link = &head;
-  for (int pos = 1; pos <= lastPos; ++pos) {
-    if (rankHeads[pos] == nullptr) continue;
-    *link = rankHeads[pos];
-    link = &rankTails[pos]->next;
-    rankHeads[pos] = rankTails[pos] = nullptr;
-  }
-  return head;
-}
 
-[[noreturn]] void emitResult(const char* path) {
-  if (!stdoutWrite("cd ") || !stdoutWrite(path)) {
-    reportFailure("write to standard output", lastErrorText());
-  }
-  processExit(0);
-}
+ private:
+  T* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
 
 }  // namespace
 
-void resetLevels(int lastLevel) {
-  std::size_t slots = lastLevel + 1;
-  levelCandidates.assign(slots, nullptr);
-  levelCurrent.assign(slots, nullptr);
-  levelStores.clear();
-  levelStores.resize(slots);
-}
+// One level of the walk. Level 0 is the start folder; level L >= 1 holds the
+// candidates found in level L-1's folder and the folder of the one in use.
+struct Search::Level {
+  GrowArray<char> names;                    // the admitted names, back to back
+  GrowArray<Candidate> candidates;          // in listing order, linked in rank order
+  std::uint32_t current = Candidate::NONE;  // levelCurrent: the candidate in use
+  FolderHandle folder = NO_FOLDER;          // its folder, while open
+  FolderId id;
+  bool idKnown = false;        // id was taken
+  std::size_t pathLength = 0;  // of path_ up to this level's name
+  int links = 0;               // links on the route up to here
+  bool bestOnly = false;       // holds only the best candidate, for now
+  bool yielded = false;        // a path was found below it
+  bool tainted = false;        // a path below it failed the final check
+};
 
-Candidate* makeStartCandidate(int L, std::string_view path) {
-  LevelStore& store = levelStores[L];
-  arenaReset(store.bytes);
-  char* kept = arenaAlloc(store.bytes, path.size() + 1);
-  std::memcpy(kept, path.data(), path.size());
-  kept[path.size()] = '\0';
-  Record* slot = newRecord(store);
-  slot->candidate = Candidate{nullptr, 0, kept};
-  return &slot->candidate;
-}
+// Subtrees that have already failed, so that a folder reached again by
+// another route at the same level is not searched again: links to "." or
+// ".." would otherwise make the walk exponential in the number of
+// fragments. Fixed size; an entry that is overwritten is only searched again.
+struct Search::FailedTable {
+  struct Key {
+    FolderId id;
+    std::uint32_t level = 0;  // never 0 for a stored key
+    std::int32_t links = 0;
+    friend bool operator==(const Key&, const Key&) = default;
+  };
+  static constexpr std::size_t SLOTS = 4096;
+  std::vector<Key> slots = std::vector<Key>(SLOTS);
 
-void lowercaseInPlace(char* text) {
-  for (; *text != '\0'; ++text) *text = lowerByte(*text);
-}
-
-void scanLevel(int L) {
-  char* fragmentText = abbrevs[L - startLevel];
-  lowercaseInPlace(fragmentText);
-  std::string_view fragment(fragmentText);
-  std::string_view parent(levelCurrent[L - 1]->path);
-
-  LevelStore& store = levelStores[L];
-  arenaReset(store.bytes);
-  DirName* first = nullptr;
-  DirName** link = &first;
-  int lastPos = 0;
-
-  if (listingOpen()) {
-    ListedEntry entry;
-    while (listingNext(&entry)) {
-      std::string_view name(entry.name, entry.nameLength);
-      if (name == "." || name == ".." || !mayContain(name, fragment)) continue;
-      lowered.resize(name.size());
-      std::transform(name.begin(), name.end(), lowered.begin(), lowerByte);
-      int pos = matchPosition(lowered, fragment);
-      // The name test is nearly free; the attributes may cost a system call.
-      if (pos == 0 || listingAttributes() != FILE_DIRECTORY) continue;
-      Record* slot = newRecord(store);
-      slot->dirName = DirName{nullptr, keepChildPath(store, parent, name), pos};
-      DirName* d = &slot->dirName;
-      *link = d;
-      link = &d->next;
-      lastPos = std::max(lastPos, pos);
-    }
-    listingClose();
+  static std::size_t slotOf(const Key& k) {
+    std::uint64_t h = k.id.index * 0x9E3779B97F4A7C15ull ^ k.id.volume;
+    h ^= (static_cast<std::uint64_t>(k.level) << 32 | static_cast<std::uint32_t>(k.links)) *
+         0xC2B2AE3D27D4EB4Full;
+    h ^= h >> 29;
+    return static_cast<std::size_t>(h & (SLOTS - 1));
   }
-  levelCandidates[L] = rankCandidates(first, lastPos, parent.size());
+  bool contains(const Key& k) const { return slots[slotOf(k)] == k; }
+  void add(const Key& k) { slots[slotOf(k)] = k; }
+};
+
+// What a worker's walk of one subtree came to: its paths in trial order, and
+// how it ended.
+struct Search::Subtree {
+  std::vector<std::string> paths;
+  bool truncated = false;  // stopped after its first path
+  bool failed = false;
+  SearchFailure failure;
+  SearchBlame blame;
+};
+
+// The workers and the subtrees they walk ahead: one per first-level
+// candidate. What the workers need of the walk is copied here, so that they
+// read nothing the walk changes.
+struct Search::Pool {
+  enum class State : unsigned char { Walk, Pending, Running, Done, GivenBack };
+  std::vector<std::string> fragments;
+  std::string startPath;
+  FolderId startId;
+  bool startIdKnown = false;
+  std::string names;
+  std::vector<Candidate> candidates;
+  std::vector<std::uint32_t> order;  // the candidates after the walk's, in trial order
+  bool wantAll = false;
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<State> states;  // Walk: the walk takes it itself
+  std::vector<std::unique_ptr<Subtree>> results;
+  std::size_t nextTask = 0;
+  std::atomic<bool> cancel{false};
+  std::vector<std::thread> threads;
+  FolderHandle startFolder = NO_FOLDER;
+};
+
+Search::Search(Platform& platform, std::vector<std::string> fragments, std::string startPath,
+               bool fromCurrent, WalkSettings settings)
+    : platform_(platform),
+      fragments_(std::move(fragments)),
+      levels_(fragments_.size() + 1),
+      fromCurrent_(fromCurrent),
+      path_(std::move(startPath)),
+      settings_(settings) {
+  for (std::string& f : fragments_) lowercaseInPlace(f);
+  poolTried_ = settings_.workers == 0 || fragments_.size() < 2;
 }
 
-void searchStep() {
-  const int lastLevel = startLevel + abbrevCount;
-  for (;;) {
-    // A directory that cannot be entered yields nothing: listing whatever is
-    // still the working directory would pair its names with the wrong path.
-    bool entered = enterDirectory(levelCurrent[level]->path);
-    level = level + 1;
-    if (entered) {
-      scanLevel(level);
-    } else {
-      levelCandidates[level] = nullptr;
-    }
-    levelCurrent[level] = levelCandidates[level];
+// A walk that starts at first-level candidate `index`, as the walk would
+// enter it, and ends when its subtree is used up.
+Search::Search(Platform& platform, const Pool& pool, FolderHandle base, std::size_t index)
+    : platform_(platform),
+      fragments_(pool.fragments),
+      levels_(fragments_.size() + 1),
+      started_(true),
+      fromCurrent_(false),
+      path_(pool.startPath),
+      sep_(platform.pathSeparator()),
+      poolTried_(true),
+      worker_(true) {
+  wantAll_ = pool.wantAll;
+  Level& start = levels_[0];
+  start.folder = base;
+  start.id = pool.startId;
+  start.idKnown = pool.startIdKnown;
+  start.pathLength = path_.size();
+  const Candidate& c = pool.candidates[index];
+  Level& first = levels_[1];
+  first.names.append(pool.names.data() + c.nameAt, c.nameLength);
+  Candidate only = c;
+  only.nameAt = 0;
+  only.next = Candidate::NONE;
+  first.candidates.append(&only, 1);
+  first.current = 0;
+  level_ = 1;
+}
 
-    if (levelCurrent[level] != nullptr) {
-      if (level == lastLevel) emitResult(levelCurrent[level]->path);
+Search::~Search() {
+  stopPool();
+  delete pool_;
+  // A worker's start folder is the pool's.
+  for (std::size_t k = worker_ ? 1 : 0; k < levels_.size(); ++k) {
+    if (levels_[k].folder != NO_FOLDER) platform_.close(levels_[k].folder);
+  }
+  delete failed_;
+}
+
+Search::Step Search::fail(std::string call, std::string_view path) {
+  failure_.call = std::move(call);
+  failure_.call.append(" ").append(path.empty() ? std::string_view(&sep_, 1) : path);
+  failure_.cause = platform_.lastErrorText();
+  return Step::Failed;
+}
+
+// Closes every open folder above level `keep` to make room for another;
+// false when there was none to close. They are opened again when the walk
+// backs up to them.
+bool Search::freeHandles(std::size_t keep) {
+  if (worker_) {
+    // Other threads hold descriptors too: the walk takes this subtree back.
+    givenBack_ = true;
+    return false;
+  }
+  if (pool_ != nullptr && !pool_->threads.empty()) {
+    // The workers' descriptors go first; the walk takes over what they had
+    // not finished.
+    stopPool();
+    return true;
+  }
+  bool freed = false;
+  for (std::size_t k = 0; k < keep; ++k) {
+    if (levels_[k].folder != NO_FOLDER) {
+      platform_.close(levels_[k].folder);
+      levels_[k].folder = NO_FOLDER;
+      freed = true;
+    }
+  }
+  return freed;
+}
+
+// Makes sure level L's folder is open, reopening it below the nearest open
+// level above, or from the root. Nothing when what is there now is no longer
+// the folder the walk entered.
+Status Search::ensureOpen(std::size_t L) {
+  Level& lv = levels_[L];
+  if (lv.folder != NO_FOLDER) return Status::Ok;
+  std::size_t above = L;
+  while (above > 0 && levels_[above - 1].folder == NO_FOLDER) --above;
+  FolderHandle folder = NO_FOLDER;
+  for (;;) {
+    Status s;
+    if (above == 0) {
+      s = platform_.openPath(std::string_view(path_).substr(0, lv.pathLength), &folder);
+    } else {
+      std::size_t from = levels_[above - 1].pathLength + 1;
+      s = platform_.openBelow(levels_[above - 1].folder,
+                              std::string_view(path_).substr(from, lv.pathLength - from), &folder);
+    }
+    if (s == Status::OutOfHandles && above > 0 && freeHandles(above - 1)) continue;
+    if (s == Status::Nothing) lv.tainted = true;
+    if (s != Status::Ok) return s;
+    break;
+  }
+  // What is there now must be the folder the walk entered; where its
+  // identity was not taken, the final check of every path still holds.
+  FolderId id = lv.id;
+  Status s = lv.idKnown ? platform_.folderId(folder, &id) : Status::Ok;
+  if (s == Status::Ok && !(id == lv.id)) {
+    // Moved or replaced since the walk was there: what it lists now belongs
+    // to some other path.
+    lv.tainted = true;
+    s = Status::Nothing;
+  }
+  if (s != Status::Ok) {
+    platform_.close(folder);
+    return s;
+  }
+  lv.folder = folder;
+  return Status::Ok;
+}
+
+Status Search::openCandidate(std::size_t L, const Candidate& c, FolderHandle* folder) {
+  for (;;) {
+    Status s = ensureOpen(L - 1);
+    if (s != Status::Ok) return s;
+    const Level& lv = levels_[L];
+    s = platform_.openBelow(levels_[L - 1].folder,
+                            std::string_view(lv.names.data() + c.nameAt, c.nameLength), folder);
+    if (s == Status::OutOfHandles && freeHandles(L - 1)) continue;
+    return s;
+  }
+}
+
+// Lists level L-1's folder and ranks the names that contain level L's
+// fragment: by where the fragment begins, ties in listing order. With
+// `bestOnly` it keeps only the best-ranked candidate: at the last level that
+// is usually all a search needs, and a wide folder then costs little more
+// than reading it. A rescan lists the folder again in full, when the best
+// has been tried.
+Status Search::scanLevel(std::size_t L, bool bestOnly, bool rescan) {
+  Level& lv = levels_[L];
+  lv.names.clear();
+  lv.candidates.clear();
+  lv.current = Candidate::NONE;
+  const std::string& fragment = fragments_[L - 1];
+  ++listed_;
+
+  lv.bestOnly = false;
+  if (rescan) {
+    // Counted already.
+  } else if (!blame_.any || L - 1 > blame_.fragment) {
+    blame_.any = true;
+    blame_.fragment = L - 1;
+    blame_.folder.assign(path_, 0, levels_[L - 1].pathLength);
+    blame_.otherFolders = 0;
+    blame_.matched = false;
+  } else if (L - 1 == blame_.fragment) {
+    ++blame_.otherFolders;
+  }
+
+  FolderHandle folder = levels_[L - 1].folder;
+  Status s;
+  for (;;) {
+    s = platform_.listBegin(folder);
+    if (s == Status::OutOfHandles && freeHandles(L - 1)) continue;
+    break;
+  }
+  if (s != Status::Ok) return s;
+
+  std::int32_t lastPos = 0;
+  ListedEntry entry;
+  while ((s = platform_.listNext(&entry)) == Status::Ok) {
+    std::string_view name(entry.name, entry.nameLength);
+    if (name == "." || name == "..") continue;
+    int pos = matchPosition(name, fragment);
+    if (pos == 0 || (bestOnly && !lv.candidates.empty() && pos >= lastPos)) continue;
+    // The name test is nearly free; admitting may cost a system call.
+    Admission admission;
+    Status a = platform_.admit(folder, entry, &admission);
+    if (a == Status::Nothing || (a == Status::Ok && !admission.candidate)) continue;
+    if (a != Status::Ok) {
+      platform_.listEnd();
+      return a;
+    }
+    if (bestOnly) {
+      lv.candidates.clear();
+      lv.names.clear();
+    }
+    Candidate c{static_cast<std::uint32_t>(lv.names.size()), Candidate::NONE,
+                static_cast<std::uint16_t>(name.size()), static_cast<std::uint16_t>(pos),
+                admission.viaLink};
+    lv.candidates.append(&c, 1);
+    lv.names.append(name.data(), name.size());
+    lastPos = bestOnly ? pos : std::max(lastPos, pos);
+  }
+  platform_.listEnd();
+  if (s != Status::Nothing) return s;
+
+  // Ranked by position, ties in listing order: each candidate is chained
+  // onto the list of its position, then the lists are joined. Linear in the
+  // names, however many, and no second array.
+  rankHeads_.assign(static_cast<std::size_t>(lastPos) + 1, Candidate::NONE);
+  rankTails_.resize(rankHeads_.size());
+  for (std::uint32_t i = 0; i < lv.candidates.size(); ++i) {
+    std::size_t pos = lv.candidates[i].matchPos;
+    if (rankHeads_[pos] == Candidate::NONE) {
+      rankHeads_[pos] = i;
+    } else {
+      lv.candidates[rankTails_[pos]].next = i;
+    }
+    rankTails_[pos] = i;
+  }
+  std::uint32_t* link = &lv.current;
+  for (std::size_t pos = 1; pos < rankHeads_.size(); ++pos) {
+    if (rankHeads_[pos] == Candidate::NONE) continue;
+    *link = rankHeads_[pos];
+    link = &lv.candidates[rankTails_[pos]].next;
+  }
+  lv.bestOnly = bestOnly && !lv.candidates.empty();
+  if (!lv.candidates.empty() && L - 1 == blame_.fragment) blame_.matched = true;
+  return Status::Ok;
+}
+
+// The last level's candidate is never entered: it is looked up, and its path
+// resolved afresh as the caller's cd will.
+Status Search::checkFound(std::size_t L, const Candidate& c) {
+  Status s = ensureOpen(L - 1);
+  if (s != Status::Ok) return s;
+  FolderId id;
+  s = platform_.entryId(levels_[L - 1].folder,
+                        std::string_view(levels_[L].names.data() + c.nameAt, c.nameLength), &id);
+  if (s != Status::Ok) return s;
+  for (;;) {
+    s = platform_.checkReachable(path_, id);
+    if (s != Status::OutOfHandles) break;
+    if (worker_) givenBack_ = true;
+    if (pool_ == nullptr || pool_->threads.empty()) break;
+    stopPool();
+  }
+  if (s == Status::Nothing) levels_[L - 1].tainted = true;
+  return s;
+}
+
+// Level_'s list is used up: its parent's subtree has failed, unless it
+// yielded something or failed only at the final check.
+void Search::backUp() {
+  std::size_t L = level_ - 1;
+  Level& lv = levels_[L];
+  if (L > 0) {
+    if (lv.idKnown && !lv.yielded && !lv.tainted) {
+      if (failed_ == nullptr) failed_ = new FailedTable;
+      failed_->add({lv.id, static_cast<std::uint32_t>(L), lv.links});
+    }
+    levels_[L - 1].tainted = levels_[L - 1].tainted || lv.tainted;
+    if (lv.folder != NO_FOLDER) platform_.close(lv.folder);
+    lv.folder = NO_FOLDER;
+    lv.current = lv.candidates[lv.current].next;
+  }
+  level_ = L;
+}
+
+Search::Step Search::searchStep() {
+  const std::size_t last = fragments_.size();
+  for (;;) {
+    if (!poolTried_ && listed_ >= settings_.parallelAfter) startPool();
+    if (cancel_ != nullptr && cancel_->load(std::memory_order_relaxed)) {
+      givenBack_ = true;
+      return Step::Failed;
+    }
+    Level& lv = levels_[level_];
+    if (lv.current == Candidate::NONE && lv.bestOnly) {
+      // The best has been tried: rank the rest, without the one tried.
+      std::string tried(lv.names.data(), lv.names.size());
+      Status s = ensureOpen(level_ - 1);
+      if (s == Status::Ok) s = scanLevel(level_, false, true);
+      if (s == Status::Nothing) continue;
+      if (s != Status::Ok) {
+        return fail("list", std::string_view(path_).substr(0, levels_[level_ - 1].pathLength));
+      }
+      if (lv.current != Candidate::NONE) {
+        const Candidate& head = lv.candidates[lv.current];
+        if (std::string_view(lv.names.data() + head.nameAt, head.nameLength) == tried) {
+          lv.current = head.next;
+        }
+      }
+      continue;
+    }
+    if (lv.current == Candidate::NONE) {
+      if (level_ == 1) return Step::NotFound;
+      backUp();
+      continue;
+    }
+    if (level_ == 1 && pool_ != nullptr && taken_ != lv.current) {
+      taken_ = lv.current;
+      if (takeSubtree() == Step::Replay) return Step::Replay;
+    }
+    const Candidate c = lv.candidates[lv.current];
+    const Level& parent = levels_[level_ - 1];
+    int links = parent.links + (c.viaLink ? 1 : 0);
+    path_.resize(parent.pathLength);
+    path_.push_back(sep_);
+    path_.append(lv.names.data() + c.nameAt, c.nameLength);
+    if (links > MAX_LINKS) {
+      lv.current = c.next;
+      continue;
+    }
+    if (worker_ && links > 0 && level_ != last) {
+      // The failed-subtree table of routes through links is the walk's.
+      givenBack_ = true;
+      return Step::Failed;
+    }
+
+    if (level_ == last) {
+      Status s = checkFound(level_, c);
+      lv.current = c.next;
+      if (s == Status::Ok) {
+        for (std::size_t k = 1; k < level_; ++k) levels_[k].yielded = true;
+        return Step::Found;
+      }
+      if (s != Status::Nothing) return fail("check", path_);
       continue;
     }
 
-    // Back up to the deepest earlier level that still has an untried
-    // candidate; the start level never has one.
-    level = level - 1;
-    while (level > startLevel && levelCurrent[level]->next == nullptr) {
-      level = level - 1;
+    FolderHandle folder;
+    Status s = openCandidate(level_, c, &folder);
+    if (s == Status::Nothing) {
+      lv.current = c.next;
+      continue;
     }
-    Candidate*& current = levelCurrent[level];
-    if (current->next == nullptr) {
-      consoleWrite("Sorry, similar names not found.");
-      processExit(1);
+    if (s != Status::Ok) return fail("open", path_);
+    // Without a link on the route a folder can be reached only once at a
+    // level, so only routes through links need its identity; a plain walk
+    // saves a call per folder.
+    FolderId id;
+    bool known = links > 0;
+    if (known && platform_.folderId(folder, &id) != Status::Ok) {
+      platform_.close(folder);
+      return fail("identify", path_);
     }
-    current = current->next;
+    if (known && failed_ != nullptr &&
+        failed_->contains({id, static_cast<std::uint32_t>(level_), links})) {
+      platform_.close(folder);
+      lv.current = c.next;
+      continue;
+    }
+    lv.folder = folder;
+    lv.id = id;
+    lv.idKnown = known;
+    lv.pathLength = path_.size();
+    lv.links = links;
+    lv.yielded = false;
+    lv.tainted = false;
+
+    ++level_;
+    s = scanLevel(level_, level_ == last && !wantAll_, false);
+    if (s == Status::Nothing) {
+      levels_[level_].current = Candidate::NONE;
+    } else if (s != Status::Ok) {
+      return fail("list", std::string_view(path_).substr(0, lv.pathLength));
+    }
+  }
+}
+
+// Hands the subtrees of the first level's candidates after the one the walk
+// is in to worker threads.
+void Search::startPool() {
+  poolTried_ = true;
+  const Level& start = levels_[0];
+  const Level& first = levels_[1];
+  if (start.folder == NO_FOLDER || first.current == Candidate::NONE ||
+      first.candidates[first.current].next == Candidate::NONE) {
+    return;
+  }
+  // Only as many workers as the descriptors allow each a folder per level
+  // and a few to spare, so that threads do not take them from each other.
+  const std::size_t perThread = fragments_.size() + 2;
+  const std::size_t limit = platform_.handleLimit();
+  const std::size_t spare = 16;
+  std::size_t workers = limit < spare + 2 * perThread ? 0 : (limit - spare) / perThread - 1;
+  if (settings_.workers == WalkSettings::AUTO_WORKERS) {
+    // Beyond about four, the kernel's shared descriptor table and folder
+    // locks make them wait for each other.
+    unsigned cores = std::thread::hardware_concurrency();
+    workers = std::min<std::size_t>(workers, cores > 1 ? std::min(4u, cores - 1) : 0);
+  } else {
+    workers = std::min<std::size_t>(workers, settings_.workers);
+  }
+  // Each worker's own platform, asked for first: where there are none,
+  // the walk stays as it was and costs nothing more.
+  std::vector<std::unique_ptr<Platform>> platforms;
+  for (std::size_t w = 0; w < workers; ++w) {
+    std::unique_ptr<Platform> own = platform_.forWorker();
+    if (own == nullptr) break;
+    platforms.push_back(std::move(own));
+  }
+  if (platforms.empty()) return;
+  auto pool = std::make_unique<Pool>();
+  pool->fragments = fragments_;
+  pool->startPath.assign(path_, 0, start.pathLength);
+  pool->startId = start.id;
+  pool->startIdKnown = start.idKnown;
+  pool->names.assign(first.names.data(), first.names.size());
+  pool->candidates.assign(first.candidates.data(),
+                          first.candidates.data() + first.candidates.size());
+  pool->wantAll = wantAll_;
+  const std::size_t n = first.candidates.size();
+  pool->states.resize(n, Pool::State::Walk);
+  for (std::uint32_t j = first.candidates[first.current].next; j != Candidate::NONE;
+       j = first.candidates[j].next) {
+    pool->order.push_back(j);
+    if (!first.candidates[j].viaLink) pool->states[j] = Pool::State::Pending;
+  }
+  pool->results.resize(n);
+
+  pool->startFolder = start.folder;
+  Pool* p = pool.get();
+  for (std::unique_ptr<Platform>& own : platforms) {
+    auto work = [p](std::unique_ptr<Platform> platform) {
+      // Its own descriptor of the start folder, which the walk keeps open
+      // while workers run.
+      FolderHandle base = NO_FOLDER;
+      if (platform->openBelow(p->startFolder, ".", &base) != Status::Ok) return;
+      for (;;) {
+        std::size_t i;
+        {
+          std::lock_guard lock(p->mutex);
+          while (p->nextTask < p->order.size() &&
+                 p->states[p->order[p->nextTask]] != Pool::State::Pending) {
+            ++p->nextTask;
+          }
+          if (p->cancel.load() || p->nextTask >= p->order.size()) break;
+          i = p->order[p->nextTask++];
+          p->states[i] = Pool::State::Running;
+        }
+        auto out = std::make_unique<Subtree>();
+        bool back;
+        {
+          Search sub(*platform, *p, base, i);
+          sub.walkSubtree(out.get(), p->cancel);
+          back = sub.givenBack_;
+        }
+        {
+          std::lock_guard lock(p->mutex);
+          if (back) {
+            p->states[i] = Pool::State::GivenBack;
+          } else {
+            p->results[i] = std::move(out);
+            p->states[i] = Pool::State::Done;
+          }
+        }
+        p->changed.notify_all();
+      }
+      platform->close(base);
+    };
+    try {
+      p->threads.emplace_back(work, std::move(own));
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  if (!p->threads.empty()) pool_ = pool.release();
+}
+
+// Stops the workers; what they finished stays to be taken.
+void Search::stopPool() {
+  if (pool_ == nullptr) return;
+  pool_->cancel.store(true);
+  for (std::thread& t : pool_->threads) t.join();
+  pool_->threads.clear();
+}
+
+void Search::walkSubtree(Subtree* out, const std::atomic<bool>& cancel) {
+  cancel_ = &cancel;
+  for (;;) {
+    Step r = searchStep();
+    if (givenBack_) return;
+    if (r == Step::Found) {
+      out->paths.push_back(path_);
+      if (wantAll_) continue;
+      out->truncated = true;
+      return;
+    }
+    if (r == Step::Failed) {
+      out->failed = true;
+      out->failure = failure_;
+    }
+    break;
+  }
+  out->blame = blame_;
+}
+
+// At the first-level candidate the walk is at: Replay when a worker has
+// walked its subtree, its outcome now in replay_; NotFound when the walk is
+// to walk it itself.
+Search::Step Search::takeSubtree() {
+  Pool& p = *pool_;
+  const std::size_t i = levels_[1].current;
+  {
+    std::unique_lock lock(p.mutex);
+    if (p.states[i] == Pool::State::Pending) {
+      p.states[i] = Pool::State::Walk;
+      return Step::NotFound;
+    }
+    p.changed.wait(lock, [&] { return p.states[i] != Pool::State::Running; });
+    if (p.states[i] != Pool::State::Done) return Step::NotFound;
+    replay_ = std::move(p.results[i]);
+  }
+  replayAt_ = 0;
+  if (!replay_->truncated && !replay_->failed) {
+    mergeBlame(replay_->blame);
+    levels_[1].current = levels_[1].candidates[i].next;
+  }
+  return Step::Replay;
+}
+
+// Adds the blame of a subtree walked after everything blame_ has seen, as
+// if the walk had gone on through it.
+void Search::mergeBlame(const SearchBlame& later) {
+  if (!later.any) return;
+  if (!blame_.any || later.fragment > blame_.fragment) {
+    blame_ = later;
+  } else if (later.fragment == blame_.fragment) {
+    blame_.otherFolders += 1 + later.otherFolders;
+    blame_.matched = blame_.matched || later.matched;
+  }
+}
+
+SearchResult Search::next() {
+  if (fragments_.empty() || done_) return SearchResult::NotFound;
+  if (!started_) {
+    started_ = true;
+    sep_ = platform_.pathSeparator();
+    Level& start = levels_[0];
+    FolderHandle folder = NO_FOLDER;
+    Status s = fromCurrent_ ? platform_.openCurrent(&folder) : platform_.openPath(path_, &folder);
+    if (s == Status::Nothing) {
+      done_ = true;
+      return SearchResult::NotFound;
+    }
+    if (s != Status::Ok) {
+      done_ = true;
+      fail("open", path_);
+      return SearchResult::Failed;
+    }
+    start.folder = folder;
+    start.idKnown = platform_.folderId(folder, &start.id) == Status::Ok;
+    start.pathLength = path_.size();
+    level_ = 1;
+    s = scanLevel(1, fragments_.size() == 1 && !wantAll_, false);
+    if (s == Status::Nothing) levels_[1].current = Candidate::NONE;
+    if (s != Status::Ok && s != Status::Nothing) {
+      done_ = true;
+      fail("list", path_);
+      return SearchResult::Failed;
+    }
+  }
+  for (;;) {
+    if (replay_ != nullptr) {
+      if (replayAt_ < replay_->paths.size()) {
+        path_ = replay_->paths[replayAt_++];
+        return SearchResult::Found;
+      }
+      std::unique_ptr<Subtree> done = std::move(replay_);
+      if (done->failed) {
+        failure_ = done->failure;
+        done_ = true;
+        return SearchResult::Failed;
+      }
+      // Stopped at its first path: the walk goes through the subtree
+      // itself, past the paths already handed out.
+      if (done->truncated) skip_ = done->paths.size();
+    }
+    Step r = searchStep();
+    if (r == Step::Replay) continue;
+    if (r == Step::Found) {
+      if (skip_ > 0) {
+        --skip_;
+        continue;
+      }
+      return SearchResult::Found;
+    }
+    done_ = true;
+    return r == Step::NotFound ? SearchResult::NotFound : SearchResult::Failed;
   }
 }

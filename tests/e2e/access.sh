@@ -18,6 +18,13 @@ mkdir -p bin sec/bin peek/bin shut/bin sub/bin
 chmod 700 sec    # neither listed nor entered
 chmod 744 peek   # listed but not entered
 chmod 711 shut   # entered but not listed
+# At the last level only entering counts: proj ranks first, but whoever may
+# not enter it must get xproj; a folder that may be entered but not listed
+# still wins.
+mkdir -p end/proj end/xproj open/proj open/xproj
+chmod 700 end/proj
+chmod 777 end/xproj open/xproj
+chmod 711 open/proj
 
 # name code stdout stderr fragments...
 while IFS='|' read -r name code want args; do
@@ -29,6 +36,8 @@ a folder it may not enter or list|1|$NOT_FOUND|.sec bin
 a folder it may list but not enter|1|$NOT_FOUND|.peek bin
 a folder it may enter but not list|1|$NOT_FOUND|.shut bin
 backs up past a forbidden folder to an open one|0|sub/bin|.s bin
+a last-level folder it may not enter loses to one it may|0|end/xproj|.end proj
+a last-level folder it may enter but not list wins|0|open/proj|.open proj
 EOF_CASES
 
 finish

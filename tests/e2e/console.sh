@@ -73,6 +73,21 @@ exec 3<>"$work/fifo" 4>"$work/fifo" 3<&-
 setsid -w "$bin" .on </dev/null >&4 2>"$work/err"
 verify "closed pipe" 1 $? "$work/err" "$write_failed Broken pipe"
 exec 4>&-
+
+# A full standard output in non-blocking mode is waited for, not an error;
+# the reader drains it a second later and gets the whole result.
+if [ ! -x "$helper" ]; then
+  echo "note: the helper was not given; full pipe and empty argv skipped"
+else
+  setsid -w "$helper" stdout-full "$bin" .on </dev/null >"$work/out" 2>"$work/err"
+  verify "full non-blocking pipe" 0 $? "$work/out" "$found" "$work/err" ""
+  # No arguments at all, not even the program's name: the usage, no crash.
+  [ "$("$helper" no-argv "$helper" 2>/dev/null)" = "argc 0" ] ||
+    echo "note: this kernel passes an empty argument for an empty argv"
+  setsid -w "$helper" no-argv "$bin" </dev/null >"$work/out" 2>"$work/err"
+  rc=$? want=$(usage_from "$work/err")
+  verify "empty argument vector" 1 $rc "$work/out" "" "$work/err" "${want%end}"
+fi
 cd "$work" || exit 1
 
 finish

@@ -1,8 +1,10 @@
 # Helpers shared by the end-to-end scripts, which run the real binary on real
-# trees. Source it with the binary's path as $1.
+# trees. Source it with the binary's path as $1 and, for the scripts that
+# use it, the path of e2e_helper (built from helper.cpp) as $2.
 set -u
 
 bin=$(realpath "$1")
+helper=$(realpath "${2:-/nonexistent}" 2>/dev/null)
 work=$(mktemp -d)
 chmod 755 "$work"
 failures=0
@@ -27,7 +29,15 @@ verify() {
   [ "$rc" = "$code" ] || bad="; exit code $rc, want $code"
   while [ $# -ge 2 ]; do
     printf '%s' "$2" >"$work/want"
-    cmp -s "$work/want" "$1" || bad="$bad; $(basename "$1") [$(cat -A "$1")], want [$(cat -A "$work/want")]"
+    # The not-found message goes on to say where it looked; the unit tests
+    # check those words, these only that it is the not-found message.
+    if [ "$2" = "$NOT_FOUND" ] &&
+      [ "$(head -c $((${#NOT_FOUND} + 12)) "$1")" = "$NOT_FOUND Nothing in " ]; then
+      printf '%s' "$NOT_FOUND" >"$work/got"
+    else
+      cp "$1" "$work/got"
+    fi
+    cmp -s "$work/want" "$work/got" || bad="$bad; $(basename "$1") [$(cat -A "$1")], want [$(cat -A "$work/want")]"
     shift 2
   done
   if [ -n "$bad" ]; then

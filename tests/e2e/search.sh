@@ -18,11 +18,11 @@ tie_first=$(first_listed tie bxa axa cxa)
 mkdir -p bt/ka/kb/nothing bt/kaa/zz bt/xka/abc/cat
 # Names keep their blanks and their letter case.
 mkdir -p "names/my docs/old letters" names/MyDocs/Letters
-# Only folders, and links to folders, whose name has no leading "." and whose
-# mode has a write bit can be candidates. zzzdocs ranks last of all.
-mkdir -p never/zzzdocs never/.docs2 never/docs3 elsewhere/target
+# Only folders, and links to folders, whose name has no leading "." can be
+# candidates; write bits do not matter. zzzdocs ranks last of all.
+mkdir -p never/zzzdocs never/.docs2 never/nowrite-docs elsewhere/target
 touch never/docs1 elsewhere/file
-chmod a-w never/docs3
+chmod a-w never/nowrite-docs
 ln -s ../elsewhere/file never/docs4
 ln -s ../elsewhere/target never/pointer
 ln -s ../elsewhere/missing never/docs5
@@ -30,7 +30,7 @@ ln -s ../elsewhere/missing never/docs5
 mkdir -p dot/one dot/two dot/three dot/.hidden dot/ro
 touch dot/afile
 chmod a-w dot/ro
-dot_first=$(first_listed dot one two three)
+dot_first=$(first_listed dot one two three ro)
 
 # name code stdout stderr start-folder fragments...
 while IFS='|' read -r name code want dir args; do
@@ -46,10 +46,10 @@ backtracks over two levels|0|bt/xka/abc/cat|bt|.ka b c
 never backs up above the start|1|$NOT_FOUND|bt/ka|.abc
 capitals match, names print as listed|0|names/MyDocs/Letters|names|.DOC LeT
 empty fragment takes the first listed folder|0|dot/$dot_first|dot|.
-file, hidden, read-only and linked files lose to a weak match|0|never/zzzdocs|never|.docs
+file, hidden and linked files lose to a weak match|0|never/zzzdocs|never|.docs
 a file is never a candidate|1|$NOT_FOUND|never|.docs1
 a hidden folder is never a candidate|1|$NOT_FOUND|never|..docs2
-a read-only folder is never a candidate|1|$NOT_FOUND|never|.docs3
+a folder without write bits is a candidate|0|never/nowrite-docs|never|.nowr
 a link to a file is never a candidate|1|$NOT_FOUND|never|.docs4
 a dangling link is never a candidate|1|$NOT_FOUND|never|.docs5
 a link to a folder counts under its own name|0|never/pointer|never|.point

@@ -101,7 +101,7 @@ test $rc -eq 0; and at $root/'a;b'; or fail "with functions: c .a;b: exit code $
 cd $root
 with_hijacks c .zzz
 test $rc -eq 1; and at $root; or fail "with functions: c .zzz: exit code $rc, in "(pwd -P)
-test (string collect -N <$tmp/err) = "Sorry, similar names not found."\n
+string match -q -- 'Sorry, similar names not found. Nothing in * matches "zzz".'\n (string collect -N <$tmp/err)
 or fail "with functions: c .zzz: standard error ["(string collect -N <$tmp/err)"]"
 with_hijacks c $root/'lvl one'
 test $rc -eq 0; and at $root/'lvl one'; or fail "with functions: c PATH: exit code $rc, in "(pwd -P)
@@ -274,7 +274,7 @@ test "$CDPATH" = $tmp/decoy; or fail "CDPATH changed to [$CDPATH]"
 
 # A failed search: exit code 1, and the message's line is ended once.
 refuse 1 .zzz
-test (string collect -N <$tmp/err) = "Sorry, similar names not found."\n
+string match -q -- 'Sorry, similar names not found. Nothing in * matches "zzz".'\n (string collect -N <$tmp/err)
 or fail "c .zzz: standard error ["(string collect -N <$tmp/err)"]"
 refuse 1 ab/cd
 # Without fragments the usage line already ends its line.

@@ -158,7 +158,10 @@ cd "$root" || exit 1
 with_hijacks c .zzz
 [ "$rc" -eq 1 ] && [ "$got" = "$root" ] || fail "with functions: c .zzz: exit code $rc, in [$got]"
 slurp "$tmp/err"
-[ "$text" = "Sorry, similar names not found.$nl" ] || fail "with functions: c .zzz: standard error [$text]"
+case $text in
+  "Sorry, similar names not found. Nothing in "*' matches "zzz".'"$nl") ;;
+  *) fail "with functions: c .zzz: standard error [$text]" ;;
+esac
 with_hijacks c "$root/lvl one"
 [ "$rc" -eq 0 ] && [ "$got" = "$root/lvl one" ] || fail "with functions: c PATH: exit code $rc, in [$got]"
 cd "$root" || exit 1
@@ -463,7 +466,10 @@ fi
 # A failed search: exit code 1, and the message's line is ended once.
 refuse 1 .zzz
 slurp "$tmp/err"
-[ "$text" = "Sorry, similar names not found.$nl" ] || fail "c .zzz: standard error [$text]"
+case $text in
+  "Sorry, similar names not found. Nothing in "*' matches "zzz".'"$nl") ;;
+  *) fail "c .zzz: standard error [$text]" ;;
+esac
 refuse 1 'ab/cd'
 # Without fragments the usage line already ends its line.
 refuse 1

@@ -14,17 +14,53 @@ fi
 PATH="$(dirname "$hopdir"):$PATH"
 export PATH
 
+run=("$shell")
+tree=$src/tests/shell/tree.sh
 # The calls are for the shell under test to expand.
 # shellcheck disable=SC2016
-if [ "$shell" = fish ]; then
-  fn=$src/shell/hopdir.fish
-  cases=$src/tests/shell/cases.fish
-  call='source $argv[1]; c .zzz; printf " rc=%s" $status'
-else
-  fn=$src/shell/hopdir.sh
-  cases=$src/tests/shell/cases.sh
-  call='. "$1"; c .zzz; printf " rc=%s" "$?"'
-fi
+case $shell in
+  fish)
+    fn=$src/shell/hopdir.fish
+    cases=$src/tests/shell/cases.fish
+    call='source $argv[1]; c .zzz; printf " rc=%s" $status'
+    ;;
+  tcsh)
+    # -f: no start-up files of the machine's. An alias is expanded only
+    # on a line after the one that defines it.
+    run=(tcsh -f)
+    fn=$src/shell/hopdir.tcsh
+    cases=$src/tests/shell/cases.tcsh
+    call=$'source $1:q\nc .zzz\nprintf " rc=%s" $status'
+    ;;
+  elvish)
+    # The editor's add-var, which hands c to an interactive shell, has a
+    # stand-in here.
+    fn=$src/shell/hopdir.elv
+    cases=$src/tests/shell/cases.elv
+    call='var c~; eval (slurp < $args[0]) &ns=(ns [&edit:=(ns [&add-var~={|n v| set c~ = $v }])])
+      var e = ?(c .zzz); print " rc="$e[reason][exit-status]'
+    ;;
+  xonsh)
+    run=(xonsh --no-rc)
+    fn=$src/shell/hopdir.xsh
+    cases=$src/tests/shell/cases.xsh
+    call=$'import sys\nsource @(sys.argv[1])\nprint(" rc=%d" % ![c .zzz].returncode, end="")'
+    ;;
+  nu)
+    # source takes only a constant: the paths are written into the code.
+    run=(nu --no-config-file)
+    fn=$src/shell/hopdir.nu
+    cases=$src/tests/shell/cases.nu
+    call="source '$fn'
+      let e = try { c .zzz; null } catch {|e| \$e }
+      print --no-newline \$' rc=(\$e.exit_code)'"
+    ;;
+  *)
+    fn=$src/shell/hopdir.sh
+    cases=$src/tests/shell/cases.sh
+    call='. "$1"; c .zzz; printf " rc=%s" "$?"'
+    ;;
+esac
 
 # No controlling terminal: hopdir's messages, and the line end after them,
 # go to standard error, where the cases can see them.
@@ -35,7 +71,27 @@ if command -v python3 >/dev/null 2>&1; then
 else
   echo "no python3 here: ci's terminal cases are left out"
 fi
-setsid -w "$shell" "$cases" "$fn" "$shell" "$termpy" </dev/null || exit 1
+if [ "$shell" = tcsh ]; then
+  # An alias cannot be redirected: the cases watch the files that their
+  # own output goes to, opened for appending so that every write lands at
+  # the end.
+  logs=$(mktemp -d) || exit 1
+  : >"$logs/out" && : >"$logs/err" || exit 1
+  # shellcheck disable=SC2094
+  setsid -w "${run[@]}" "$cases" "$fn" "$tree" "$logs/out" "$logs/err" \
+    >>"$logs/out" 2>>"$logs/err" </dev/null
+  rc=$?
+  grep -a 'FAIL' "$logs/err"
+  rm -rf "$logs"
+  [ "$rc" -eq 0 ] || exit 1
+elif [ "$shell" = nu ]; then
+  setsid -w "${run[@]}" -c "const fnfile = '$fn'; const treescript = '$tree'; source '$cases'" \
+    </dev/null || exit 1
+elif [ "$cases" = "$src/tests/shell/cases.sh" ] || [ "$shell" = fish ]; then
+  setsid -w "${run[@]}" "$cases" "$fn" "$shell" "$termpy" </dev/null || exit 1
+else
+  setsid -w "${run[@]}" "$cases" "$fn" "$tree" </dev/null || exit 1
+fi
 
 # On a terminal both go to the terminal, not to standard error.
 empty=$(mktemp -d) || exit 1
@@ -46,8 +102,8 @@ if ! SHELL=/bin/sh script -qec true /dev/null </dev/null >/dev/null 2>&1; then
   exit 0
 fi
 seen=$(cd "$empty" &&
-  SHELL=/bin/sh script -qec "$shell '$empty/call' '$fn' 2>'$empty/err'" /dev/null </dev/null)
-want=$'Sorry, similar names not found.\r\n rc=1'
+  SHELL=/bin/sh script -qec "${run[*]} '$empty/call' '$fn' 2>'$empty/err'" /dev/null </dev/null)
+want=$'Sorry, similar names not found. Nothing in '"$empty"$' matches "zzz".\r\n rc=1'
 if [ "$seen" != "$want" ] || [ -s "$empty/err" ]; then
   printf 'FAIL: on a terminal, c .zzz showed [%q] and wrote %s bytes to standard error\n' \
     "$seen" "$(wc -c <"$empty/err")"

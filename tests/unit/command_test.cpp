@@ -60,7 +60,7 @@ TEST_F(Command, SettlesTheStartAndTheFirstFragment) {
       EXPECT_EQ(run.out, c.out) << what;
     } else {
       EXPECT_EQ(run.exitCode, 1) << what;
-      EXPECT_EQ(run.console, "Sorry, similar names not found.") << what;
+      EXPECT_TRUE(run.console.starts_with("Sorry, similar names not found.")) << what;
     }
   }
 }
@@ -73,7 +73,7 @@ TEST_F(Command, DotStartListsTheCurrentDirectoryUnderItsOwnPath) {
 TEST_F(Command, DotStartNeverBacksUpAboveTheStart) {
   FakeRun run = fakeRun({".ghij"}, "/os2");
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.console, "Sorry, similar names not found.");
+  EXPECT_EQ(run.console, "Sorry, similar names not found. Nothing in /os2 matches \"ghij\".");
 }
 
 TEST_F(Command, RejectsFragmentsWithSeparators) {

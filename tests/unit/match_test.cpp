@@ -27,6 +27,11 @@ TEST(MatchPosition, FindsTheFirstOccurrenceOneBased) {
       {"abc", "d", 0},
       {"my docs", "y d", 2},
       {"\xe4x", "\xc4", 0},   // bytes above 127 are not folded
+      {"\xc4x", "\xc4", 1},
+      {"MyDocs", "doc", 3},  // the name's letters fold
+      {"MyDocs", "Doc", 0},  // the fragment comes lowercased
+      {"[Ab]", "[ab]", 1},
+      {"{", "[", 0},          // one step apart in ASCII, yet not a letter
   };
   // clang-format on
 
@@ -39,7 +44,7 @@ TEST(LowercaseInPlace, FoldsOnlyAsciiLetters) {
   std::string text =
       "DoC-Z@[\xc4\xe4"
       "9";
-  lowercaseInPlace(text.data());
+  lowercaseInPlace(text);
   EXPECT_EQ(text,
             "doc-z@[\xc4\xe4"
             "9");

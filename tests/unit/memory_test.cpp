@@ -7,7 +7,6 @@
 #include <string>
 
 #include "fake_platform.h"
-#include "search/search_state.h"
 
 namespace {
 
@@ -42,7 +41,6 @@ std::size_t peakOfFailingSearch(int ways) {
     std::string top = "/d" + std::to_string(i);
     for (int j = 0; j < 300; ++j) fakeAdd(top + "/e" + std::to_string(j));
   }
-  resetLevels(0);  // drop what an earlier run kept
   std::size_t before = liveBytes;
   peakBytes = liveBytes;
   FakeRun run = fakeRun({"d", "e", "zz"});

@@ -9,21 +9,12 @@
 
 namespace {
 
-// Scans the root's level 1 with one fragment and returns the ranked paths.
-std::vector<std::string> rankRoot(std::string fragment) {
-  static std::string kept;
-  kept = fragment;
-  static char* argv[2];
-  argv[1] = kept.data();
-  abbrevs.assign(argv, argv + 2);
-  abbrevCount = 1;
-  startLevel = 0;
-  resetLevels(1);
-  levelCandidates[0] = levelCurrent[0] = makeStartCandidate(0, "");
-  fake.cwd = "";
-  scanLevel(1);
+// The ranked paths that one fragment gives at the root: with one level,
+// every candidate is a complete path, handed out in rank order.
+std::vector<std::string> rankRoot(const std::string& fragment) {
+  Search search(fake, {fragment}, "", false);
   std::vector<std::string> paths;
-  for (Candidate* c = levelCandidates[1]; c != nullptr; c = c->next) paths.push_back(c->path);
+  while (search.next() == SearchResult::Found) paths.push_back(search.path());
   return paths;
 }
 
@@ -59,20 +50,19 @@ TEST_F(ScanLevel, MatchesCaseBlindlyButKeepsNamesAsListed) {
   EXPECT_EQ(rankRoot("DOC"), (std::vector<std::string>{"/docs", "/MyDocs"}));
 }
 
-TEST_F(ScanLevel, AdmitsOnlyPlainDirectories) {
-  fakeAdd("/ab-file", 0);
-  fakeAdd("/ab-readonly", FILE_DIRECTORY | FILE_READONLY);
-  fakeAdd("/ab-hidden", FILE_DIRECTORY | FILE_HIDDEN);
-  fakeAdd("/ab-system", FILE_DIRECTORY | FILE_SYSTEM);
-  fakeAdd("/ab-archived", FILE_DIRECTORY | FILE_ARCHIVED);
+TEST_F(ScanLevel, AdmitsFoldersAndLinksToFolders) {
+  fakeAdd("/ab-file", FakeKind::File);
+  fakeAdd("/ab-tofile", FakeKind::Link, "/ab-file");
+  fakeAdd("/ab-dangling", FakeKind::Link, "/nowhere");
+  fakeAdd("/ab-todir", FakeKind::Link, "/ab-plain");
   fakeAdd("/ab-plain");
-  EXPECT_EQ(rankRoot("ab"), (std::vector<std::string>{"/ab-plain"}));
+  EXPECT_EQ(rankRoot("ab"), (std::vector<std::string>{"/ab-todir", "/ab-plain"}));
 }
 
 TEST_F(ScanLevel, NeverOffersTheDotEntries) {
-  fakeAdd("/.", FILE_DIRECTORY);
-  fakeAdd("/..", FILE_DIRECTORY);
-  fakeAdd("/...", FILE_DIRECTORY);
+  fakeAdd("/.");
+  fakeAdd("/..");
+  fakeAdd("/...");
   EXPECT_EQ(rankRoot(""), (std::vector<std::string>{"/..."}));
   EXPECT_EQ(rankRoot("."), (std::vector<std::string>{"/..."}));
 }
@@ -89,19 +79,18 @@ TEST_F(ScanLevel, UsesThePlatformSeparator) {
   EXPECT_EQ(rankRoot("ab"), (std::vector<std::string>{"\\ab"}));
 }
 
-// Sorting by insertion into a linked list is quadratic: minutes for this
-// folder. The ranking must stay correct and fast at this size.
+// Sorting by insertion into a linked list is quadratic: for this folder,
+// hours; ctest's timeout ends such a run. Ranking must stay correct here.
 TEST_F(ScanLevel, RanksAHugeFolderQuickly) {
-  const int count = 200000;
-  FakeDir& root = fake.dirs[""];
+  const int count = 1000000;
   for (int i = 0; i < count; ++i) {
     // Every tenth name has the fragment one place later.
-    root.entries.push_back({(i % 10 == 0 ? "xq" : "q") + std::to_string(i), FILE_DIRECTORY});
+    fakeAdd((i % 10 == 0 ? "/xq" : "/q") + std::to_string(i));
   }
   std::vector<std::string> ranked = rankRoot("q");
   ASSERT_EQ(ranked.size(), static_cast<std::size_t>(count));
   EXPECT_EQ(ranked[0], "/q1");
-  EXPECT_EQ(ranked[count - count / 10 - 1], "/q199999");
+  EXPECT_EQ(ranked[count - count / 10 - 1], "/q999999");
   EXPECT_EQ(ranked[count - count / 10], "/xq0");
-  EXPECT_EQ(ranked.back(), "/xq199990");
+  EXPECT_EQ(ranked.back(), "/xq999990");
 }

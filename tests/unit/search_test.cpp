@@ -49,26 +49,41 @@ TEST_F(Search, FirstCompletePathWinsOverABetterDeeperMatch) {
   EXPECT_EQ(fakeRun({"ab", "gh"}).out, "cd /ab/xxgh");
 }
 
-TEST_F(Search, ExhaustionReportsNotFoundAndWritesNothing) {
+TEST_F(Search, ExhaustionSaysWhereAndWritesNothing) {
   struct Case {
     const char* what;
     std::vector<std::string> tree;
     std::vector<std::string> args;
+    const char* where;
   };
   const Case cases[] = {
-      {"no subdirectory at all", {}, {"ab"}},
-      {"fragment longer than every name", {"/ab", "/abc"}, {"abcd"}},
-      {"last level never matches", {"/ab/cd", "/xab/ef"}, {"ab", "gh"}},
-      {"a file matches, no directory", {}, {"ab"}},
+      {"a file matches, no directory", {}, {"ab"}, " Nothing in / matches \"ab\"."},
+      {"fragment longer than every name",
+       {"/ab", "/abc"},
+       {"abcd"},
+       " Nothing in / matches \"abcd\"."},
+      {"last level never matches",
+       {"/ab/cd", "/xab/ef"},
+       {"ab", "gh"},
+       " Nothing in /ab or 1 other folder matches \"gh\"."},
+      {"the fragment as typed, not lowercased",
+       {"/ab/cd"},
+       {"AB", "Gh"},
+       " Nothing in /ab matches \"Gh\"."},
+      {"a later level is not blamed when an earlier one matched nothing",
+       {"/ab/cd"},
+       {"zz", "cd"},
+       " Nothing in / matches \"zz\"."},
+      {"a current-folder start", {"/ab/cd"}, {".c"}, " Nothing in / matches \"c\"."},
   };
   for (const Case& c : cases) {
     fakeReset();
     fakeTree(c.tree);
-    fakeAdd("/abfile", 0);
+    fakeAdd("/abfile", FakeKind::File);
     FakeRun run = fakeRun(c.args);
     EXPECT_EQ(run.exitCode, 1) << c.what;
     EXPECT_EQ(run.out, "") << c.what;
-    EXPECT_EQ(run.console, NOT_FOUND) << c.what;
+    EXPECT_EQ(run.console, NOT_FOUND + std::string(c.where)) << c.what;
   }
 }
 
@@ -81,13 +96,21 @@ TEST_F(Search, TriesEveryCandidateOfTheFirstLevel) {
   EXPECT_EQ(found.out, "cd /d150/sub/target");
   FakeRun missing = fakeRun({"d", "s", "none"});
   EXPECT_EQ(missing.exitCode, 1);
-  EXPECT_EQ(missing.console, NOT_FOUND);
+  EXPECT_EQ(missing.console,
+            std::string(NOT_FOUND) + " Nothing in /d0/sub or 150 other folders matches \"none\".");
 }
 
-TEST_F(Search, ReadOnlyDirectoryIsNeverAWayDown) {
-  fakeAdd("/only", FILE_DIRECTORY | FILE_READONLY);
-  fakeAdd("/only/target");
-  EXPECT_EQ(fakeRun({"only", "target"}).console, NOT_FOUND);
+TEST_F(Search, LinksLeadWhereTheyPointUnderTheirOwnName) {
+  fakeTree({"/elsewhere/target"});
+  fakeAdd("/bin/tofile", FakeKind::Link, "/bin/file");
+  fakeAdd("/bin/file", FakeKind::File);
+  fakeAdd("/bin/todir", FakeKind::Link, "/elsewhere");
+  fakeAdd("/bin/dangling", FakeKind::Link, "/missing");
+  EXPECT_EQ(fakeRun({"bin", "to", "targ"}).out, "cd /bin/todir/target");
+  EXPECT_EQ(fakeRun({"bin", "tofi"}).console,
+            std::string(NOT_FOUND) + " Nothing in /bin matches \"tofi\".");
+  EXPECT_EQ(fakeRun({"bin", "dang"}).console,
+            std::string(NOT_FOUND) + " Nothing in /bin matches \"dang\".");
 }
 
 // A folder that cannot be entered must not be listed in its stead: the names
@@ -98,7 +121,8 @@ TEST_F(Search, DirectoryThatCannotBeEnteredYieldsNothing) {
   FakeRun run = fakeRun({"sec", "bin"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.console, NOT_FOUND);
+  EXPECT_EQ(run.console,
+            std::string(NOT_FOUND) + " Nothing in / that matches \"sec\" could be entered.");
 
   fakeTree({"/secret2/bin"});
   EXPECT_EQ(fakeRun({"sec", "bin"}).out, "cd /secret2/bin");
@@ -132,7 +156,7 @@ TEST_F(Search, NoLimitOnDepthOrFragments) {
 
 TEST_F(Search, FailedWriteToStandardOutputIsAFailure) {
   fakeTree({"/ab"});
-  fake.stdoutFails = true;
+  fake.stdoutFailure = "No space left on device";
   FakeRun run = fakeRun({"ab"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.console, "hopdir: write to standard output: No space left on device");

@@ -60,10 +60,25 @@ for i in $(seq -w 1 12); do
   long_frags+=("L${i}_")
 done
 mkdir -p "$tree/abcdef/ghijklm" "$tree/MyDocs/Letters" "$tree/Grüße" "$tree/Some My Docs" \
-  "$tree/.hidden" "$tree/readonly" "$tree/target/inside" "$tree/td." "$tree/$long"
-ln -s target "$tree/linked"
+  "$tree/.hidden" "$tree/readonly" "$tree/target/inside" "$tree/td." "$tree/$long" \
+  "$tree/hidattr/inside" "$tree/sysattr/inside" "$tree/loops/zz"
 touch "$tree/afile"
+# Wine shows a folder without write bits as read-only (0x11), and a link to a
+# folder as a reparse point (0x410).
 chmod a-w "$tree/readonly"
+ln -s target "$tree/linked"
+ln -s afile "$tree/filelink"
+ln -s missing "$tree/dangling"
+ln -s hidattr "$tree/tohidattr"
+# Two links back to their own folder: a search through them that fails must
+# cost time linear in the fragments, not exponential.
+ln -s . "$tree/loops/a1"
+ln -s . "$tree/loops/a2"
+loop_frags=(loops)
+for _ in $(seq 24); do loop_frags+=(a); done
+# Hidden and system bits as Wine keeps them (an extended attribute).
+"$wine" cmd /c attrib +h 'T:\hidattr' </dev/null >/dev/null 2>&1
+"$wine" cmd /c attrib +s 'T:\sysattr' </dev/null >/dev/null 2>&1
 
 notfound="Sorry, similar names not found."
 # cwd | arguments (one per line) | standard output | exit code | console
@@ -72,6 +87,9 @@ while IFS='|' read -r dir args want_out want_rc want_err; do
   hop "$dir" "${argv[@]}"
   check "hopdir $args: output" "$(printf '%b' "$want_out")" "$out"
   check "hopdir $args: exit code" "$want_rc" "$rc"
+  # The not-found message goes on to say where it looked; the unit tests
+  # check those words, these only that it is the not-found message.
+  case $err in "$notfound Nothing in "*) [ "$want_err" = "$notfound" ] && err=$notfound ;; esac
   check "hopdir $args: console" "$want_err" "$err"
 done <<'EOF'
 |ab\ngh|cd \\abcdef\\ghijklm|0|
@@ -79,13 +97,19 @@ abcdef|ab\ngh|cd \\abcdef\\ghijklm|0|
 abcdef|.gh|cd \\abcdef\\ghijklm|0|
 |DOC\nLeT|cd \\MyDocs\\Letters|0|
 |grü|cd \\Gr\xc3\xbc\xc3\x9fe|0|
-|GRÜ||1|Sorry, similar names not found.
+|GRÜ||1|Sorry, similar names not found. Nothing in \ matches "GRÜ".
 |my docs|cd \\Some My Docs|0|
 |tar\ninside|cd \\target\\inside|0|
-|link\ninside||1|Sorry, similar names not found.
+|link\ninside|cd \\linked\\inside|0|
 |hidden||1|Sorry, similar names not found.
-|readonly||1|Sorry, similar names not found.
+|hidattr||1|Sorry, similar names not found.
+|sysattr\ninside||1|Sorry, similar names not found.
+|tohid\ninside||1|Sorry, similar names not found.
+|readonly|cd \\readonly|0|
 |afile||1|Sorry, similar names not found.
+|filelink||1|Sorry, similar names not found.
+|dangling||1|Sorry, similar names not found.
+|loops\na1\nzz|cd \\loops\\a1\\zz|0|
 |*||1|Sorry, similar names not found.
 |ab\\gh||1|Use blank instead of backslash or slash!
 |ab/gh||1|Use blank instead of backslash or slash!
@@ -100,10 +124,37 @@ check "usage: console" "$usage" "$err"
 hop "" "${long_frags[@]}"
 check "long path" "cd \\${long//\//\\}" "$out"
 
+hop "" "${loop_frags[@]}" qq
+check "links back to their folder: exit code" 1 "$rc"
+check "links back to their folder: console" "$notfound Nothing in \\loops\\a1" "${err:0:52}"
+
 (cd "$tree" && exec "$wine" "$exe" ab gh </dev/null >/dev/full 2>"$tmp/err")
 check "full disk: exit code" 1 "$?"
 slurp err "$tmp/err"
 check "full disk: console" "hopdir: write to standard output: " "${err:0:34}"
+# A pipe whose reader is gone: both ends of a fifo opened, a write end, the
+# reading one closed.
+mkfifo "$tmp/fifo"
+exec 3<>"$tmp/fifo" 4>"$tmp/fifo" 3<&-
+(cd "$tree" && exec "$wine" "$exe" ab gh </dev/null >&4 2>"$tmp/err")
+check "closed pipe: exit code" 1 "$?"
+exec 4>&-
+slurp err "$tmp/err"
+check "closed pipe: console" "hopdir: write to standard output: " "${err:0:34}"
+# Listing every match stops quietly when the reader has had enough.
+exec 3<>"$tmp/fifo" 4>"$tmp/fifo" 3<&-
+(cd "$tree" && exec "$wine" "$exe" --list ab gh </dev/null >&4 2>"$tmp/err")
+check "closed pipe, --list: exit code" 0 "$?"
+exec 4>&-
+slurp err "$tmp/err"
+check "closed pipe, --list: console" "" "$err"
+
+# Every folder with an "inside", in listing order (which the file system
+# picks): through the link too, never through the hidden or system folder.
+hop "" --list "" inside
+check "--list: every match, one a line" $'\\linked\\inside\n\\target\\inside' \
+  "$(printf '%s' "$out" | LC_ALL=C sort)"
+check "--list: each line ended" $'\n' "${out: -1}"
 
 # In a console (cmd on a terminal) the message goes to the console, and
 # neither redirected stream receives it.

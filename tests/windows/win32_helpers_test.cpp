@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/win32_cmdline.h"
 #include "platform/win32_path.h"
+#include "platform/win32_rules.h"
 #include "platform/win32_text.h"
 
 namespace {
@@ -107,6 +109,74 @@ TEST(SplitCurrentDirectory, GivesRootAndRest) {
 TEST(DirectoryPath, RootEndsInBackslash) {
   EXPECT_EQ(directoryPath(L"\\\\?\\C:", L""), L"\\\\?\\C:\\");
   EXPECT_EQ(directoryPath(L"\\\\?\\C:", L"\\a\\b"), L"\\\\?\\C:\\a\\b");
+}
+
+TEST(AttributesAdmitFolder, OnlyHiddenSystemAndArchivedExcludeAFolder) {
+  struct Case {
+    unsigned attributes;
+    bool admitted;
+    const char* what;
+  };
+  const Case cases[] = {
+      {0x10, true, "a plain folder"},
+      {0x11, true, "read-only: not honoured on folders (C:\\Users, Wine without write bits)"},
+      {0x12, false, "hidden"},
+      {0x14, false, "system"},
+      {0x30, false, "archived"},
+      {0x31, false, "archived and read-only"},
+      {0x13, false, "hidden and read-only"},
+      {0x16, false, "hidden and system"},
+      {0x410, true, "reparse bit on what a link leads to (a cloud placeholder folder)"},
+      {0x411, true, "reparse and read-only"},
+      {0x412, false, "reparse and hidden"},
+      {0x810, true, "compressed"},
+      {0x1010, true, "offline"},
+      {0x2010, true, "not content-indexed"},
+      {0x4010, true, "encrypted"},
+      {0x8010, true, "integrity stream"},
+      {0x10 | 0x80000, true, "pinned"},
+      {0x10 | 0x100000, true, "unpinned"},
+      {0x10 | 0x400000, true, "recall on data access"},
+      {0xFFFFFFC8u | 0x10, true, "every ignored bit at once"},
+      {0x00, false, "no bits: not a folder"},
+      {0x20, false, "an archived file"},
+      {0x80, false, "a normal file"},
+      {0x01, false, "a read-only file"},
+      {0x400, false, "a link to a file"},
+      {0xFFFFFFC8u, false, "every ignored bit, no folder bit"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(attributesAdmitFolder(c.attributes), c.admitted)
+        << std::hex << "0x" << c.attributes << ": " << c.what;
+  }
+}
+
+TEST(StatusFromError, SeparatesYieldsNothingFromRunOutAndFailed) {
+  struct Case {
+    unsigned long error;
+    Status status;
+  };
+  const Case cases[] = {
+      {ERROR_FILE_NOT_FOUND, Status::Nothing},
+      {ERROR_PATH_NOT_FOUND, Status::Nothing},
+      {ERROR_ACCESS_DENIED, Status::Nothing},
+      {ERROR_DIRECTORY, Status::Nothing},
+      {ERROR_INVALID_NAME, Status::Nothing},
+      {ERROR_FILENAME_EXCED_RANGE, Status::Nothing},
+      {ERROR_CANT_RESOLVE_FILENAME, Status::Nothing},
+      {ERROR_NOT_READY, Status::Nothing},
+      {ERROR_BAD_NETPATH, Status::Nothing},
+      // Out of handles is not "nothing here": the search frees some and tries again.
+      {ERROR_TOO_MANY_OPEN_FILES, Status::OutOfHandles},
+      // Neither is an I/O error or a lack of memory: those are reported.
+      {ERROR_NOT_ENOUGH_MEMORY, Status::Failed},
+      {ERROR_CRC, Status::Failed},
+      {ERROR_DISK_FULL, Status::Failed},
+      {ERROR_INVALID_HANDLE, Status::Failed},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(statusFromError(c.error), c.status) << "error " << c.error;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,38 @@
+# hopdir's c function for elvish.
+# Set up: add this line to ~/.config/elvish/rc.elv:
+#   eval (slurp < /usr/share/hopdir/hopdir.elv) &ns=(ns [&edit:=$edit:])
+#
+# hopdir prints "cd " and a path; c changes to that path literally. Never
+# pass hopdir's output to eval: a folder named (rm -rf ~) would run.
+#
+# That line runs this file in a namespace that holds only the editor's
+# module, so that functions of the user's (a fn cd, say) do not reach it,
+# and edit:add-var puts c, and nothing else, into the interactive shell.
+# Failures are exceptions, as elvish has them: a failing hopdir's own (its
+# exit status is $e[reason][exit-status]), cd's when the folder cannot be
+# entered.
+
+use str
+
+edit:add-var c~ {|@fragments|
+  var out = ''
+  # slurp keeps the output whole: line feeds, trailing ones too, and bytes
+  # that are not UTF-8.
+  var e = ?(set out = (e:hopdir $@fragments | slurp))
+  if (not $e) {
+    # hopdir's failure messages have no line end (its usage line has one):
+    # end the line where the message went, so the prompt starts afresh.
+    if (and (has-key $e[reason] exit-status) (== $e[reason][exit-status] 1) ^
+        (> (count $fragments) 0)) {
+      try { print "\n" > /dev/tty } catch { print "\n" >&2 }
+    }
+    fail $e
+  }
+  if (not (str:has-prefix $out 'cd /')) {
+    fail 'hopdir printed no path'
+  }
+  # The builtin cd, which runs the after-chdir hooks. (An index into the
+  # string would have to fall between UTF-8 characters; trim-prefix cuts
+  # bytes.)
+  cd (str:trim-prefix $out 'cd ')
+}

@@ -1,0 +1,48 @@
+# hopdir's c command for nushell.
+# Set up: add this line to config.nu (the file $nu.config-path names),
+# above any cd of your own:
+#   source /usr/share/hopdir/hopdir.nu
+#
+# hopdir prints "cd " and a path; c changes to that path literally. Never
+# pass hopdir's output to an eval of any kind: a folder named (rm -rf ~)
+# would run.
+#
+# A name is bound where it is read: c uses nushell's own cd, unless a cd
+# of the user's was defined before this file. Failures are errors: hopdir's
+# own (its exit code in $env.LAST_EXIT_CODE, or in a catch's exit_code),
+# cd's, or c's own when hopdir's output is no path that nushell can hold or
+# its cd can take (bytes that are not UTF-8, control characters).
+
+# def replaces an alias c.
+def --env c [...fragments: string] {
+  # Bytes, all of them: a captured string would lose a trailing line feed.
+  let out = try {
+    ^hopdir ...$fragments | into binary
+  } catch {|err|
+    # hopdir's failure messages have no line end (its usage line has one):
+    # end the line where the message went, so the prompt starts afresh. A
+    # small sh does it, so that it goes where a redirection of c's
+    # standard error sends hopdir's message (print would not follow).
+    if $err.exit_code? == 1 and ($fragments | is-not-empty) {
+      ^sh -c '{ printf "\n" >/dev/tty; } 2>/dev/null || printf "\n" >&2'
+    }
+    error make $err
+  }
+  if not ($out | bytes starts-with 0x[63 64 20 2F]) {
+    error make {msg: "c: hopdir printed no path"}
+  }
+  let bytes = ($out | bytes at 3..)
+  # Nushell's strings are UTF-8: a name that is not cannot be reached.
+  let path = ($bytes | decode utf-8)
+  if ($path | encode utf-8) != $bytes {
+    error make {msg: "c: the path is not UTF-8, which nushell cannot hold"}
+  }
+  # cd drops control characters other than tab and line feed, and escape
+  # sequences with them, from its argument: it would land elsewhere.
+  if $path =~ '[\x00-\x08\x0B-\x1F]' {
+    error make {msg: "c: the path holds a control character, which nushell's cd drops"}
+  }
+  # cd trims trailing blanks and line ends off its argument; behind a slash
+  # there are none, and the slash leaves $env.PWD as it finds it.
+  cd ($path + "/")
+}

@@ -1,0 +1,70 @@
+# hopdir's c command for xonsh, a callable alias.
+# Set up: add this line to ~/.xonshrc:
+#   source /usr/share/hopdir/hopdir.xsh
+#
+# hopdir prints "cd " and a path; c changes to that path literally. Never
+# pass hopdir's output to eval or execx: a folder named $(rm -rf ~) or
+# @(...) would run.
+#
+# source runs this file in the shell's own namespace: everything but the
+# alias lives inside one function, which is deleted again. Setting the
+# alias replaces an alias c.
+
+
+def _hopdir_make_c():
+    import os
+    import shutil
+    import subprocess
+
+    from xonsh.built_ins import XSH
+    from xonsh.dirstack import cd
+    from xonsh.tools import unthreadable
+
+    # On the main thread, as cd itself runs: a threaded alias whose output
+    # is redirected can lose its streams before the shell reads them.
+    @unthreadable
+    def c(args, stdin=None, stdout=None, stderr=None):
+        env = XSH.env.detype()
+        # hopdir itself, found on PATH: no alias or function of the user's
+        # reaches it.
+        program = shutil.which("hopdir", path=env.get("PATH", ""))
+        if program is None:
+            print("c: hopdir: command not found", file=stderr)
+            return 127
+        # Bytes: the path may hold line feeds, trailing ones too, and bytes
+        # that are not UTF-8.
+        done = subprocess.run(
+            [program, *args], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE
+        )
+        if done.stderr:
+            stderr.write(done.stderr.decode("utf-8", "replace"))
+            stderr.flush()
+        if done.returncode != 0:
+            # hopdir's failure messages have no line end (its usage line
+            # has one): end the line where the message went, so the prompt
+            # starts afresh.
+            if done.returncode == 1 and args:
+                try:
+                    with open("/dev/tty", "w") as tty:
+                        tty.write("\n")
+                except OSError:
+                    stderr.write("\n")
+            return done.returncode
+        if not done.stdout.startswith(b"cd /"):
+            return 1
+        path = os.fsdecode(done.stdout[3:])
+        # xonsh's own cd keeps cd -, the directory stack and the on_chdir
+        # event working. Asked for a folder that is not there, it would
+        # expand and glob the name against CDPATH: hence the test first.
+        if not os.path.isdir(path):
+            return 1
+        _, err, rc = cd([path])
+        if err:
+            stderr.write(err)
+        return 1 if rc else 0
+
+    return c
+
+
+aliases["c"] = _hopdir_make_c()
+del _hopdir_make_c

@@ -1,0 +1,129 @@
+# The c function in elvish on folders with hostile names. Run as:
+# elvish cases.elv FUNCTION-FILE TREE-SCRIPT, with hopdir on PATH and no
+# controlling terminal, so that hopdir's messages and the function's line
+# end both reach standard error.
+
+use str
+
+var fnfile = $args[0]
+var tmp = (e:mktemp -d)
+var root = $tmp/tree
+e:mkdir $root $tmp/stub $tmp/decoy
+cd $root
+set root = $pwd
+var names = [(e:sh $args[1] $root | from-lines) "nl\n" "em\nbed"]
+var fails = 0
+# Declared before the functions that call it, or they would look for a
+# program named c.
+var c~
+
+fn fail {|msg|
+  echo 'FAIL: '$msg >&2
+  set fails = (+ $fails 1)
+}
+
+# Runs c with the arguments from the tree's top: the exception, if any, is
+# returned; its output goes to $tmp/out and $tmp/err.
+fn try-c {|@frags|
+  cd $root
+  e:rm -f $tmp/hook
+  put ?(c $@frags > $tmp/out 2> $tmp/err)
+}
+
+# c with the arguments must land in $root/$name, print nothing, and run
+# the after-chdir hook once.
+fn reach {|name @frags|
+  var e = (try-c $@frags)
+  if (not $e) { fail 'c '(to-string $frags)': '(to-string $e[reason]) }
+  if (not-eq $pwd $root/$name) { fail 'c '(to-string $frags)': in ['$pwd'], not in ['$root/$name']' }
+  if (not-eq (slurp < $tmp/out) '') { fail 'c '(to-string $frags)': printed something' }
+  if (not-eq (slurp < $tmp/err) '') { fail 'c '(to-string $frags)': wrote to standard error' }
+  if (not-eq (slurp < $tmp/hook) "hook\n") { fail 'c '(to-string $frags)': the cd hook did not run once' }
+}
+
+# c with the arguments must raise an exception, with hopdir's exit status
+# $code where that is a number, stay and print nothing.
+fn refuse {|code @frags|
+  var e = (try-c $@frags)
+  if $e {
+    fail 'c '(to-string $frags)': no exception'
+  } elif (and (has-key $e[reason] type) (eq $e[reason][type] flow)) {
+    fail 'c '(to-string $frags)': returned early, without an error'
+  } elif (!=s $code any) {
+    if (or (not (has-key $e[reason] exit-status)) (!= $e[reason][exit-status] $code)) {
+      fail 'c '(to-string $frags)': '(to-string $e[reason])', not exit status '$code
+    }
+  }
+  if (not-eq $pwd $root) { fail 'c '(to-string $frags)': moved to ['$pwd']' }
+  if (not-eq (slurp < $tmp/out) '') { fail 'c '(to-string $frags)': printed something' }
+}
+
+# The cd hook, and a user's own cd function: the start-up line evaluates
+# the file in a namespace of its own, where that function is not seen.
+set after-chdir = [{|dir| echo hook >> $tmp/hook }]
+var env-before = [(e:env -0 | from-terminated "\x00" | order)]
+fn cd {|@a| e:touch $tmp/hijacked }
+# A stand-in for the editor's add-var, which only the interactive shell
+# has: the file's one way to hand out c.
+var added = []
+var edit-stand-in = (ns [&add-var~={|name value|
+  set added = [$@added $name]
+  set c~ = $value
+}])
+eval (slurp < $fnfile) &ns=(ns [&edit:=$edit-stand-in])
+if (not-eq $added ['c~']) { fail 'the file added '(to-string $added)', not only c~' }
+
+reach 'a;b' '.a;b'
+del cd~
+if ?(e:test -e $tmp/hijacked) { fail "the user's cd function ran" }
+
+# Each name is passed whole as the fragment, except the backslash one:
+# hopdir refuses separators in fragments.
+for name $names {
+  if (eq $name 'back\slash') {
+    reach $name .back
+  } else {
+    reach $name .$name
+  }
+}
+reach "lvl one/tab\tx" .lvl "tab\t"
+reach "lvl one/tab\tx" .lvl ''
+
+if (not-eq (e:find $tmp -name 'canary*' | slurp) '') { fail 'a name ran as a command' }
+
+# A failed search: hopdir's exception, and the message's line is ended once.
+refuse 1 .zzz
+var text = (slurp < $tmp/err)
+if (not-eq $text "Sorry, similar names not found. Nothing in "$root" matches \"zzz\".\n") { fail 'c .zzz: standard error '(to-string $text) }
+refuse 1 ab/cd
+# Without fragments the usage line already ends its line.
+refuse 1
+set text = (slurp < $tmp/err)
+if (or (not (str:has-suffix $text "\n")) (str:has-suffix $text "\n\n")) {
+  fail 'c: usage ends '(to-string $text)
+}
+
+# Output that breaks the contract, and a cd that fails, from a stand-in.
+print "#!/bin/sh\nprintf %s \"$STUB_OUT\"\nexit \"$STUB_RC\"\n" > $tmp/stub/hopdir
+e:chmod +x $tmp/stub/hopdir
+var saved = $E:PATH
+set E:PATH = $tmp/stub':'$E:PATH
+set E:STUB_RC = 0
+for out ['cd '$root'/missing' 'cd a;b' 'ls '$root'/a;b' ''] {
+  set E:STUB_OUT = $out
+  refuse any x
+}
+set E:STUB_OUT = ''
+set E:STUB_RC = 3
+refuse 3 x
+# Only hopdir's failure messages lack a line end.
+if (not-eq (slurp < $tmp/err) '') { fail 'c x, exit status 3: wrote to standard error' }
+set E:PATH = $saved
+unset-env STUB_OUT
+unset-env STUB_RC
+
+var env-after = [(e:env -0 | from-terminated "\x00" | order)]
+if (not-eq $env-before $env-after) { fail 'the environment changed' }
+
+e:rm -rf $tmp
+if (> $fails 0) { exit 1 }

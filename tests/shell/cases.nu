@@ -1,0 +1,166 @@
+# The c command in nushell on folders with hostile names. Run as:
+#   nu --no-config-file -c "const fnfile = 'FILE'; const treescript = 'TREE'; source 'cases.nu'"
+# (source takes only a constant), with hopdir on PATH and no controlling
+# terminal, so that hopdir's messages and the command's line end both
+# reach standard error. A def sees no outer let, so the helpers take the
+# tree's top and the scratch folder as arguments.
+
+# Names that exist before the file is read stay as they are: an alias c is
+# replaced, and a hopdir of the user's is never called.
+alias c = print "the old alias c"
+def hopdir [...args] { ^touch $"($env.TMPDIR? | default /tmp)/hopdir-hijacked" }
+
+source $fnfile
+
+def fail [tmp: string, msg: string] {
+  print --stderr $"FAIL: ($msg)"
+  $"($msg)\n" | save --append $"($tmp)/fails"
+}
+
+def size [file: string] {
+  open --raw $file | into binary | bytes length
+}
+
+# c with the fragments, from the tree's top, must land in $root/$name, print
+# nothing, and cd - must go back.
+def --env reach [root: string, tmp: string, name: string, ...frags: string] {
+  cd $root
+  let what = $"c ($frags | to nuon)"
+  try {
+    c ...$frags o> $"($tmp)/out" e> $"($tmp)/err"
+  } catch {|e|
+    fail $tmp $"($what): ($e.msg)"
+  }
+  let want = $"($root)/($name)"
+  if $env.PWD != $want {
+    fail $tmp $"($what): in ($env.PWD | to nuon), not in ($want | to nuon)"
+  }
+  # Where a program started now would be, line feeds and all.
+  if (^pwd -P | into binary) != ($"($want)\n" | encode utf-8) {
+    fail $tmp $"($what): the physical folder is not ($want | to nuon)"
+  }
+  if (size $"($tmp)/out") != 0 { fail $tmp $"($what): printed something" }
+  if (size $"($tmp)/err") != 0 { fail $tmp $"($what): wrote to standard error" }
+  cd -
+  if $env.PWD != $root { fail $tmp $"($what): cd - went to ($env.PWD | to nuon)" }
+}
+
+# c with the fragments must fail, with hopdir's exit code $code where that
+# is given, stay where it was and print nothing.
+def --env refuse [root: string, tmp: string, code: any, ...frags: string] {
+  cd $root
+  let what = $"c ($frags | to nuon)"
+  let err = try {
+    c ...$frags o> $"($tmp)/out" e> $"($tmp)/err"
+    null
+  } catch {|e| $e }
+  if $err == null {
+    fail $tmp $"($what): no error"
+  } else if $code != null and $err.exit_code? != $code {
+    fail $tmp $"($what): exit code ($err.exit_code?), not ($code)"
+  }
+  if $env.PWD != $root { fail $tmp $"($what): moved to ($env.PWD | to nuon)" }
+  if (size $"($tmp)/out") != 0 { fail $tmp $"($what): printed something" }
+}
+
+let tmp = (^mktemp -d | str trim)
+let root = $"($tmp)/tree"
+mkdir $root $"($tmp)/stub"
+let root = ($root | path expand)
+$env.TMPDIR = $tmp
+# Less the one that nushell sets after a failed program, as sh sets $?.
+let env_before = ($env | columns | where $it != LAST_EXIT_CODE | sort)
+
+# The tree's names, as bytes: one that is not UTF-8 cannot be a nushell
+# string, and c must refuse it.
+let listed = (^sh $treescript $root | into binary | bytes split 0x[0a] | where ($it | bytes length) > 0)
+let names = ($listed | each {|n| $n | decode utf-8 } | where {|n|
+  ($n | encode utf-8) in $listed and not ($n | str starts-with "esc\e")
+})
+if ($listed | length) != ($names | length) + 2 {
+  fail $tmp "the tree should have one name that is not UTF-8 and one with an escape"
+}
+
+reach $root $tmp 'a;b' '.a;b'
+# A cd of the user's, defined after the file was read, is not the one c
+# runs.
+do {
+  def --env cd [...args] { ^touch $"($env.TMPDIR)/cd-hijacked" }
+  c '.a;b'
+  if $env.PWD != $"($root)/a;b" { fail $tmp $"with a user's cd: in ($env.PWD | to nuon)" }
+}
+if ($"($tmp)/cd-hijacked" | path exists) { fail $tmp "the user's cd ran" }
+if ($"($tmp)/hopdir-hijacked" | path exists) { fail $tmp "the user's hopdir ran" }
+
+# Each name is passed whole as the fragment, except the backslash one:
+# hopdir refuses separators in fragments.
+for name in ($names ++ ["nl\n" "em\nbed"]) {
+  if $name == 'back\slash' {
+    reach $root $tmp $name .back
+  } else {
+    reach $root $tmp $name $".($name)"
+  }
+}
+reach $root $tmp "lvl one/tab\tx" .lvl "tab\t"
+reach $root $tmp "lvl one/tab\tx" .lvl ''
+# Names that nushell cannot hold (not UTF-8) or its cd cannot take (an
+# escape sequence, which it would drop), found by hopdir, refused by c.
+for frag in [.bad .esc] {
+  refuse $root $tmp null $frag
+  if (size $"($tmp)/err") != 0 { fail $tmp $"c ($frag): wrote to standard error" }
+}
+
+if (^find $tmp -name 'canary*' | str trim) != '' { fail $tmp "a name ran as a command" }
+
+# A failed search: exit code 1, and the message's line is ended once.
+refuse $root $tmp 1 .zzz
+let text = (open --raw $"($tmp)/err" | into binary)
+if $text != ($"Sorry, similar names not found. Nothing in ($root) matches \"zzz\".\n" | encode utf-8) {
+  fail $tmp $"c .zzz: standard error ($text | to nuon)"
+}
+refuse $root $tmp 1 ab/cd
+# Without fragments the usage line already ends its line.
+refuse $root $tmp 1
+let text = (open --raw $"($tmp)/err" | into binary)
+if ($text | bytes ends-with 0x[0a]) != true or ($text | bytes ends-with 0x[0a 0a]) {
+  fail $tmp $"c: usage ends ($text | to nuon)"
+}
+
+# Output that breaks the contract, and a cd that fails, from a stand-in
+# that prints the file $STUB_OUT.
+"#!/bin/sh\ncat \"$STUB_OUT\"\nexit \"$STUB_RC\"\n" | save $"($tmp)/stub/hopdir"
+^chmod +x $"($tmp)/stub/hopdir"
+# Decoys where cd would land if c let it drop an escape sequence, or if c
+# took the bytes that are not UTF-8 for replacement characters.
+mkdir $"($root)/esc" $"($root)/bad\u{FFFD}\u{FFFD}"
+let outs = [
+  ($"cd ($root)/missing" | encode utf-8) ('cd a;b' | encode utf-8)
+  ($"ls ($root)/a;b" | encode utf-8) 0x[] ($"cd ($root)/esc\e[1m" | encode utf-8)
+  (($"cd ($root)/bad" | encode utf-8) | bytes add --end 0x[FF FE])
+]
+with-env {PATH: ($env.PATH | prepend $"($tmp)/stub"), STUB_OUT: $"($tmp)/stub/out", STUB_RC: '0'} {
+  for out in $outs {
+    $out | save --force $env.STUB_OUT
+    refuse $root $tmp null x
+  }
+  0x[] | save --force $env.STUB_OUT
+  with-env {STUB_RC: '3'} { refuse $root $tmp 3 x }
+  if (size $"($tmp)/err") != 0 { fail $tmp "c x, exit code 3: wrote to standard error" }
+}
+
+let env_after = ($env | columns | where $it != LAST_EXIT_CODE | sort)
+if $env_before != $env_after {
+  fail $tmp $"variables of the environment came or went: ($env_before | append $env_after | uniq --unique | to nuon)"
+}
+# Commands: nushell's own, the ones above, and c.
+let own = (^$nu.current-exe --no-config-file -c 'scope commands | where type == custom | get name | to nuon' | from nuon)
+for name in (scope commands | where type == custom | get name) {
+  if $name not-in ($own ++ [c fail size reach refuse hopdir]) {
+    fail $tmp $"the file left a command ($name)"
+  }
+}
+
+let failed = ($"($tmp)/fails" | path exists)
+cd /
+rm -rf $tmp
+if $failed { exit 1 }

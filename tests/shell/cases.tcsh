@@ -1,0 +1,176 @@
+# The c alias in tcsh on folders with hostile names. Run as:
+# tcsh -f cases.tcsh ALIAS-FILE TREE-SCRIPT OUT ERR, with standard output
+# and standard error going to the files OUT and ERR, hopdir on PATH and no
+# controlling terminal. Words after an alias all go to it, redirections
+# too, so c cannot be redirected here: what c writes shows as growth of
+# OUT and ERR across a call. A single-line if takes no alias, so each
+# failure is a printf of a FAIL line to standard error.
+
+set fnfile = "$argv[1]"
+set out = "$argv[3]"
+set err = "$argv[4]"
+set tmp = "`mktemp -d`"
+set root = "$tmp/tree"
+mkdir "$root" "$tmp/stub" "$tmp/decoy"
+""cd "$root"
+set root = "`pwd -P`"
+set names = ( "`sh $argv[2]:q $root:q`" )
+if ( $status != 0 ) then
+  echo "FAIL: could not make the tree" >> /dev/stderr
+  exit 1
+endif
+set rc = 0
+set name = ''
+set args = ''
+set o0 = 0
+set e0 = 0
+set got = ''
+set text = ''
+set want = 0
+set word = ''
+set saved = ''
+
+# Before c: from the tree's top, with the sizes of OUT and ERR noted.
+alias start 'set o0 = `wc -c < $out:q`; set e0 = `wc -c < $err:q`; ""cd $root:q'
+# After c: its exit code in rc, where it left the shell in got, what it
+# wrote to standard error in text.
+alias after 'set got = "`pwd -P`"; set text = "`dd if=$err:q bs=1 skip=$e0 status=none`"'
+# c must have landed in $root/$name, written nothing, and cd - goes back.
+alias landed 'if ( $rc != 0 ) printf "FAIL: %s\n" "c ${args}: exit code $rc" >> /dev/stderr\
+if ( "$got" != "$root/$name" ) printf "FAIL: %s\n" "c ${args}: in [$got], not in [$root/$name]" >> /dev/stderr\
+if ( `wc -c < $out:q` != $o0 ) printf "FAIL: %s\n" "c ${args}: printed something" >> /dev/stderr\
+if ( `wc -c < $err:q` != $e0 ) printf "FAIL: %s\n" "c ${args}: wrote to standard error" >> /dev/stderr\
+""cd - > /dev/null\
+if ( "`pwd -P`" != "$root" ) printf "FAIL: %s\n" "c ${args}: cd - went elsewhere" >> /dev/stderr'
+# c must have failed with exit code $want, stayed and printed nothing.
+alias stayed 'if ( $rc != $want ) printf "FAIL: %s\n" "c ${args}: exit code $rc, not $want" >> /dev/stderr\
+if ( "$got" != "$root" ) printf "FAIL: %s\n" "c ${args}: moved to [$got]" >> /dev/stderr\
+if ( `wc -c < $out:q` != $o0 ) printf "FAIL: %s\n" "c ${args}: printed something" >> /dev/stderr'
+
+# A user's own cd, chdir, hopdir, printf, eval, unset and echo as aliases,
+# an alias c, and a cdpath, all set before the alias file is read, change
+# nothing.
+set cdpath = ( "$tmp/decoy" )
+set | sed -n 's/^\([A-Za-z_][A-Za-z0-9_]*\).*/\1/p' | grep -a -v -x -e owd -e cwd -e _ -e status > "$tmp/vars-before"
+alias > "$tmp/aliases-before"
+foreach word ( cd chdir hopdir printf eval unset echo )
+  alias $word "touch $tmp:q/hijacked"
+end
+alias c 'echo the old alias c'
+
+source "$fnfile"
+
+start
+c '.a;b'
+set rc = $status
+after
+set name = 'a;b' args = '.a;b'
+landed
+foreach word ( cd chdir hopdir printf eval unset echo )
+  unalias $word
+end
+if ( -e "$tmp/hijacked" ) printf "FAIL: %s\n" "a user's alias ran" >> /dev/stderr
+
+# Each name is passed whole as the fragment, except the backslash one:
+# hopdir refuses separators in fragments.
+foreach name ( $names:q )
+  set args = ".$name"
+  if ( "$name" == 'back\slash' ) set args = .back
+  start
+  c "$args"
+  set rc = $status
+  after
+  landed
+end
+set name = 'lvl one/tab	x' args = '.lvl tab'
+start
+c .lvl 'tab	'
+set rc = $status
+after
+landed
+
+# An empty fragment is a level of its own, and stays one.
+set name = 'lvl one/tab	x' args = '.lvl ""'
+start
+c .lvl ''
+set rc = $status
+after
+landed
+
+if ( "`find $tmp:q -name 'canary*'`" != "" ) printf "FAIL: %s\n" "a name ran as a command" >> /dev/stderr
+if ( "$cdpath" != "$tmp/decoy" ) printf "FAIL: %s\n" "cdpath changed to [$cdpath]" >> /dev/stderr
+
+# A path with a line feed in it cannot be one tcsh word: c refuses it.
+set want = 1
+foreach args ( .nl .em )
+  start
+  c $args
+  set rc = $status
+  after
+  stayed
+  if ( `wc -c < $err:q` != $e0 ) printf "FAIL: %s\n" "c ${args}: wrote to standard error" >> /dev/stderr
+end
+
+# A failed search: exit code 1, and the message's line is ended once.
+set args = .zzz
+start
+c .zzz
+set rc = $status
+after
+stayed
+if ( "`tail -c 3 $err:q | od -An -tx1`" != " 22 2e 0a" ) printf "FAIL: %s\n" "c .zzz: the message's line is not ended once" >> /dev/stderr
+if ( "$text" != "Sorry, similar names not found. Nothing in $root matches "'"zzz"'"." ) printf "FAIL: %s\n" "c .zzz: standard error [$text]" >> /dev/stderr
+set args = ab/cd
+start
+c ab/cd
+set rc = $status
+after
+stayed
+# Without fragments the usage line already ends its line.
+set args = ''
+start
+c
+set rc = $status
+after
+stayed
+if ( "`tail -c 2 $err:q | od -An -tx1`" != " 6c 0a" ) printf "FAIL: %s\n" "c: the usage line is not ended once" >> /dev/stderr
+
+# Output that breaks the contract, and a cd that fails, from a stand-in.
+printf '#\!/bin/sh\ncat "$STUB_OUT"\nexit "$STUB_RC"\n' > "$tmp/stub/hopdir"
+chmod +x "$tmp/stub/hopdir"
+set saved = ( $path:q )
+set path = ( "$tmp/stub" $path:q )
+setenv STUB_OUT "$tmp/stub/out"
+setenv STUB_RC 0
+# Each case is printf's format for the tree's top.
+set want = 1
+foreach args ( 'cd %s/missing' 'cd %.0sa;b' 'ls %s/a;b' '%.0sx' '%.0s' 'cd %s/a;b\n' 'cd %s/a;b\nx' 'cd %s/a;b\n\n' 'cd %s/a;b\n.' )
+  printf "$args" "$root" > "$STUB_OUT"
+  start
+  c x
+  set rc = $status
+  after
+  stayed
+end
+setenv STUB_RC 3
+printf '' > "$STUB_OUT"
+set args = 'rc 3'
+set want = 3
+start
+c x
+set rc = $status
+after
+stayed
+set path = ( $saved:q )
+unsetenv STUB_OUT STUB_RC
+
+unalias c
+alias > "$tmp/aliases-after"
+set | sed -n 's/^\([A-Za-z_][A-Za-z0-9_]*\).*/\1/p' | grep -a -v -x -e owd -e cwd -e _ -e status > "$tmp/vars-after"
+diff "$tmp/vars-before" "$tmp/vars-after" >> /dev/stderr || printf "FAIL: %s\n" "variables came or went" >> /dev/stderr
+diff "$tmp/aliases-before" "$tmp/aliases-after" >> /dev/stderr || printf "FAIL: %s\n" "aliases came or went" >> /dev/stderr
+
+rm -rf "$tmp"
+# A failure is a FAIL line on standard error.
+if ( { grep -a -q 'FAIL: ' $err:q } ) exit 1
+exit 0

@@ -1,0 +1,145 @@
+# The c alias in xonsh on folders with hostile names. Run as:
+# xonsh --no-rc cases.xsh ALIAS-FILE TREE-SCRIPT, with hopdir on PATH and
+# no controlling terminal, so that hopdir's messages and the alias's line
+# end both reach standard error.
+
+import os
+import subprocess
+import sys
+import tempfile
+
+from xonsh.dirstack import cd
+
+fnfile, treescript = sys.argv[1], sys.argv[2]
+tmp = tempfile.mkdtemp()
+root = os.path.realpath(os.path.join(tmp, "tree"))
+for d in (root, tmp + "/stub", tmp + "/decoy"):
+    os.mkdir(d)
+listed = subprocess.run(["sh", treescript, root], stdout=subprocess.PIPE, check=True).stdout
+names = [os.fsdecode(n) for n in listed.split(b"\n")[:-1]] + ["nl\n", "em\nbed"]
+fails = []
+hooks = []
+
+
+def fail(msg):
+    print("FAIL: " + msg, file=sys.stderr)
+    fails.append(msg)
+
+
+def slurp(name):
+    with open(name, "rb") as f:
+        return f.read()
+
+
+def try_c(frags):
+    """Runs c with the fragments from the tree's top: its exit code, and its
+    output in tmp/out and tmp/err."""
+    # xonsh's own cd, called past the aliases, a user's cd among them.
+    cd([root])
+    hooks.clear()
+    return ![c @(frags) > @(tmp + "/out") 2> @(tmp + "/err")].returncode
+
+
+def reach(name, *frags):
+    """c with the fragments must land in root/name, print nothing, fire the
+    cd event once, and cd - must go back."""
+    rc = try_c(list(frags))
+    if rc != 0:
+        fail(f"c {frags!r}: exit code {rc}")
+    if os.getcwd() != os.path.join(root, name) or $PWD != os.getcwd():
+        fail(f"c {frags!r}: in {os.getcwd()!r} (PWD {$PWD!r}), not in {name!r}")
+    if slurp(tmp + "/out"):
+        fail(f"c {frags!r}: printed something")
+    if slurp(tmp + "/err"):
+        fail(f"c {frags!r}: wrote to standard error")
+    if len(hooks) != 1:
+        fail(f"c {frags!r}: on_chdir fired {len(hooks)} times")
+    cd(["-"])
+    if os.getcwd() != root:
+        fail(f"c {frags!r}: cd - went to {os.getcwd()!r}")
+
+
+def refuse(code, *frags):
+    """c with the fragments must fail with exit code `code`, stay and print
+    nothing."""
+    rc = try_c(list(frags))
+    if rc != code:
+        fail(f"c {frags!r}: exit code {rc}, not {code}")
+    if os.getcwd() != root:
+        fail(f"c {frags!r}: moved to {os.getcwd()!r}")
+    if slurp(tmp + "/out"):
+        fail(f"c {frags!r}: printed something")
+
+
+@events.on_chdir
+def _count_chdir(olddir, newdir, **kwargs):
+    hooks.append(newdir)
+
+
+# A user's own cd and hopdir aliases, an alias c and a CDPATH, all set
+# before the alias file is read, change nothing.
+$CDPATH = [tmp + "/decoy"]
+original_cd = aliases["cd"]
+aliases["cd"] = lambda args: open(tmp + "/hijacked", "w").close()
+aliases["hopdir"] = lambda args: open(tmp + "/hijacked", "w").close()
+aliases["c"] = "echo the old alias c"
+aliases_before = set(aliases)
+names_before = set()
+names_before = set(globals())
+
+source @(fnfile)
+
+if set(globals()) != names_before:
+    fail(f"names came or went: {set(globals()) ^ names_before}")
+if set(aliases) != aliases_before or not callable(aliases["c"]):
+    fail(f"aliases came or went: {set(aliases) ^ aliases_before}")
+reach("a;b", ".a;b")
+if os.path.exists(tmp + "/hijacked"):
+    fail("a user's alias ran")
+aliases["cd"] = original_cd
+del aliases["hopdir"]
+
+# Each name is passed whole as the fragment, except the backslash one:
+# hopdir refuses separators in fragments.
+for name in names:
+    reach(name, ".back" if name == "back\\slash" else "." + name)
+reach("lvl one/tab\tx", ".lvl", "tab\t")
+reach("lvl one/tab\tx", ".lvl", "")
+
+for _, _, files in os.walk(tmp):
+    if any(f.startswith("canary") for f in files):
+        fail("a name ran as a command")
+if $CDPATH != [tmp + "/decoy"]:
+    fail(f"CDPATH changed to {$CDPATH!r}")
+
+# A failed search: exit code 1, and the message's line is ended once.
+refuse(1, ".zzz")
+if slurp(tmp + "/err") != os.fsencode(f'Sorry, similar names not found. Nothing in {root} matches "zzz".\n'):
+    fail(f"c .zzz: standard error {slurp(tmp + '/err')!r}")
+refuse(1, "ab/cd")
+# Without fragments the usage line already ends its line.
+refuse(1)
+text = slurp(tmp + "/err")
+if not text.endswith(b"\n") or text.endswith(b"\n\n"):
+    fail(f"c: usage ends {text[-20:]!r}")
+
+# Output that breaks the contract, and a cd that fails, from a stand-in.
+with open(tmp + "/stub/hopdir", "w") as f:
+    f.write('#!/bin/sh\nprintf %s "$STUB_OUT"\nexit "$STUB_RC"\n')
+os.chmod(tmp + "/stub/hopdir", 0o755)
+saved = list($PATH)
+$PATH.insert(0, tmp + "/stub")
+$STUB_RC = "0"
+# xonsh's cd would glob a folder that is not there against CDPATH.
+for $STUB_OUT in [f"cd {root}/missing", f"cd {root}/a?b", "cd a;b", f"ls {root}/a;b", ""]:
+    refuse(1, "x")
+$STUB_OUT = ""
+$STUB_RC = "3"
+refuse(3, "x")
+if slurp(tmp + "/err"):
+    fail("c x, exit code 3: wrote to standard error")
+$PATH = saved
+del $STUB_OUT, $STUB_RC
+
+subprocess.run(["rm", "-rf", tmp])
+sys.exit(1 if fails else 0)
