@@ -179,10 +179,20 @@ function __hopdir_complete
     end
 end
 
-# Sets the command line to $argv[1], then runs input function $argv[2].
+# Sets the command line to $argv[1], then runs input function $argv[2]:
+# once the terminal answers a status request (ESC [5n), since fish keeps a
+# completion's own changes to the line from it.
 function __hopdir_set_line
-    commandline -r -- $argv[1]
-    commandline -f repaint $argv[2..]
+    set -g __hopdir_line $argv
+    bind \e\[0n __hopdir_apply_line
+    command sh -c 'printf "\033[5n" >/dev/tty' 2>/dev/null
+end
+
+function __hopdir_apply_line
+    bind -e \e\[0n
+    commandline -r -- $__hopdir_line[1]
+    commandline -f repaint $__hopdir_line[2..]
+    set -e __hopdir_line
 end
 
 function __hopdir_forget --on-event fish_preexec
