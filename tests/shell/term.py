@@ -73,7 +73,11 @@ def main():
     deadline = time.time() + TIMEOUT
     while pump(deadline):
         pass
+    # The terminal closes a moment before the command is gone.
     done, status = os.waitpid(pid, os.WNOHANG)
+    while not done and time.time() < deadline:
+        time.sleep(0.05)
+        done, status = os.waitpid(pid, os.WNOHANG)
     if not done:
         sys.stderr.write("term.py: the command did not end\n")
         os.kill(pid, 9)
