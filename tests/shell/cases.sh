@@ -384,6 +384,36 @@ if [ -n "${BASH_VERSION-}" ]; then
   refuse_completion '"$(touch canary)"' ''
   refuse_completion '.lvl$x' ''
   PATH=$saved
+  # And once in an interactive bash on a terminal, where the status answer
+  # and the key binding set the line: fzf's pick, and the only path.
+  if [ -n "$termpy" ]; then
+    mkdir "$tmp/fzf" || exit 1
+    ln -s "$(command -v hopdir)" "$(command -v fzf)" "$tmp/fzf/" || exit 1
+    printf '%s\n' '. "$T_FN"; PS1="P> "; cd "$T_DIR" || exit 1; PATH=$T_PATH' >"$tmp/rc"
+    i=0
+    for name; do
+      i=$((i + 1))
+      for want in 'send c .z \t
+expect c>
+expect 2/2
+send \x1b[A\r' 'send c ._z \t'; do
+        rm -f "$tmp/at"
+        T_FN=$fnfile T_DIR=$tmp/pick/$i T_PATH=$tmp/fzf T_AT=$tmp/at python3 "$termpy" "expect P> 
+$want
+expect P> c 
+send \\r
+expect P> 
+send { pwd -P; echo x; } >\"\$T_AT\"; exit\\r" bash --rcfile "$tmp/rc" -i >"$tmp/pick.log" 2>&1
+        got='(nowhere)'
+        if [ -e "$tmp/at" ]; then
+          slurp "$tmp/at"
+          got=${text%"$nl"x"$nl"}
+        fi
+        [ "$got" = "$tmp/pick/$i/_z$name" ] ||
+          fail "interactive bash: [${want%%\\t*}] went to [$got]"
+      done
+    done
+  fi
   unset COMP_WORDS COMP_CWORD COMPREPLY _hopdir_line _hopdir_list _hopdir_list_at
   unset -f complete_c run_line refuse_completion
   cd "$root" || exit 1
