@@ -129,3 +129,72 @@ function __hopdir_cd
     or set -g __fish_cd_direction prev
     return 0
 end
+
+# Completion for c. "c FRAGMENTS <Tab>" offers the paths hopdir --list
+# gives for them, first the one c would go to: in fzf when it is installed,
+# else in fish's own menu. fish offers only what matches the token under
+# the cursor and replaces only that token, so the line itself is set: to
+# "c PATH", or, for the menu, to "c " with the list waiting for the next
+# completion, which runs at once. The list is forgotten when a command runs.
+complete -c c -f -k -a '(__hopdir_complete)'
+
+function __hopdir_complete
+    set -l tokens (commandline -opc)
+    set -l cur (commandline -ct | string unescape)
+    set -e tokens[1]
+    if not set -q tokens[1]; and set -q __hopdir_list[1]
+        # fish narrows the list by what is typed.
+        builtin printf '%s\n' $__hopdir_list
+        return
+    end
+    if string match -q -- '*/*' "$cur"
+        # A path being typed as c's only argument: folders.
+        set -q tokens[1]; or __fish_complete_directories $cur
+        return
+    end
+    set -l frags $tokens
+    test -n "$cur"; and set -a frags $cur
+    # Nothing for options, nor for fragments that c would refuse.
+    set -q frags[1]; or return
+    string match -q -r -- '^-.' $frags[1]; and return
+    string match -q -- '*/*' $frags; and return
+    set -l paths (command hopdir --list --null -- $frags | string split0)
+    set -q paths[1]; or return
+    if set -q paths[2]; and command -q fzf
+        # A field range keeps fzf's answer byte for byte.
+        builtin printf '%s\0' $paths |
+            command fzf --read0 --print0 --no-sort --delimiter=\t --with-nth=1.. --prompt='c> ' |
+            read -z -l path
+        or begin
+            commandline -f repaint
+            return
+        end
+        set paths $path
+    end
+    if set -q paths[2]
+        set -g __hopdir_list $paths
+        __hopdir_set_line 'c ' complete
+    else
+        __hopdir_set_line "c "(string escape -- $paths[1])
+    end
+end
+
+# Sets the command line to $argv[1], then runs input function $argv[2]:
+# once the terminal answers a status request (ESC [5n), since fish keeps a
+# completion's own changes to the line from it.
+function __hopdir_set_line
+    set -g __hopdir_line $argv
+    bind \e\[0n __hopdir_apply_line
+    command sh -c 'printf "\033[5n" >/dev/tty' 2>/dev/null
+end
+
+function __hopdir_apply_line
+    bind -e \e\[0n
+    commandline -r -- $__hopdir_line[1]
+    commandline -f repaint $__hopdir_line[2..]
+    set -e __hopdir_line
+end
+
+function __hopdir_forget --on-event fish_preexec
+    set -e __hopdir_list
+end

@@ -326,3 +326,87 @@ EOF
     \builtin complete -o nosort -F _hopdir_complete c
     ;;
 esac
+
+# Completion for c in zsh, the same as bash's: compsys calls it once
+# compinit has run, so source this file after compinit. Completion can
+# replace only the word under the cursor; the status request (ESC [5n) and
+# its answer, bound for that moment to a widget, set the whole line. Kept
+# to what dash, ksh and mksh can parse.
+# shellcheck disable=SC2034,SC2296,SC3003,SC3010,SC3043,SC3054
+case ${ZSH_VERSION-} in
+  ?*)
+    _hopdir_complete() {
+      \builtin local cur="${(Q)words[CURRENT]}" p i=2
+      \builtin local -a frags paths
+      # The list a pick left for "c " on this command line.
+      [[ ${_hopdir_list_at-} == "$HISTNO" ]] || \builtin unset _hopdir_list
+      if [[ $CURRENT -eq 2 && ${#_hopdir_list[@]} -gt 0 ]]; then
+        \builtin compadd -V hopdir -- "${_hopdir_list[@]}" && \builtin return 0
+        \builtin unset _hopdir_list
+      fi
+      case $cur in
+        */*)
+          # A path being typed as c's only argument: folders.
+          [[ $CURRENT -eq 2 ]] && _path_files -/
+          \builtin return
+          ;;
+      esac
+      while [[ $i -lt $CURRENT ]]; do
+        frags[$#frags+1]="${(Q)words[i]}"
+        i=$((i + 1))
+      done
+      [[ -n $cur ]] && frags[$#frags+1]=$cur
+      # Nothing for options, nor for fragments that c would refuse.
+      [[ ${#frags[@]} -gt 0 && ${frags[1]} != -?* ]] || \builtin return 1
+      for p in "${frags[@]}"; do
+        [[ $p == */* ]] && \builtin return 1
+      done
+      \builtin set -A paths "${(@0)$(\command hopdir --list --null -- "${frags[@]}")}"
+      \builtin set -A paths "${(@)paths:#}"
+      [[ ${#paths[@]} -gt 0 ]] || \builtin return 1
+      if [[ ${#paths[@]} -gt 1 ]] && \command -v fzf >/dev/null 2>&1; then
+        # A field range keeps fzf's answer byte for byte.
+        p=$(
+          \builtin print -rN -- "${paths[@]}" |
+            \command fzf --read0 --no-sort --delimiter='\t' --with-nth=1.. --prompt='c> '
+          \builtin print -rn x
+        )
+        p=${p%x}
+        [[ -n $p ]] || \builtin return 1
+        \builtin set -A paths "${p%?}"
+      fi
+      if [[ ${#paths[@]} -eq 1 && $CURRENT -gt 2 ]]; then
+        _hopdir_retype "c ${(q-)paths[1]}"
+      elif [[ $CURRENT -gt 2 ]]; then
+        \builtin set -A _hopdir_list "${paths[@]}"
+        _hopdir_list_at=$HISTNO
+        _hopdir_retype 'c ' complete-word
+      else
+        # The paths replace the word: c's only argument.
+        \builtin set -A _hopdir_list "${paths[@]}"
+        _hopdir_list_at=$HISTNO
+        \builtin compadd -U -V hopdir -- "${paths[@]}"
+        \builtin return
+      fi
+      # Counts as done, so that zsh says nothing of no matches.
+      \builtin compadd -U -Q -S '' -- ''
+    }
+    # Asks the terminal for its status; its answer sets the line to $1 and
+    # then runs widget $2, if any.
+    _hopdir_retype() {
+      _hopdir_line=$1
+      _hopdir_then=${2-}
+      \builtin zle -N _hopdir_set_line &&
+        \builtin bindkey '\e[0n' _hopdir_set_line &&
+        { \builtin print -rn -- $'\e[5n' >/dev/tty; } 2>/dev/null
+    }
+    _hopdir_set_line() {
+      BUFFER=$_hopdir_line
+      CURSOR=${#BUFFER}
+      \builtin unset _hopdir_line
+      \builtin zle reset-prompt
+      [[ -z $_hopdir_then ]] || \builtin zle "$_hopdir_then"
+    }
+    \builtin type compdef >/dev/null 2>&1 && compdef _hopdir_complete c
+    ;;
+esac

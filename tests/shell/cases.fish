@@ -132,6 +132,11 @@ refuse 1 'lvl one/file'
 # choices, so a pick that fell back to the first would show.
 mkdir $tmp/nofzf
 ln -s (command -s hopdir) (command -s sh) $tmp/nofzf/
+set -l i 0
+for name in $names
+    set i (math $i + 1)
+    mkdir -p $tmp/pick/$i/'z first' $tmp/pick/$i/_z$name
+end
 # pick MODE STEPS DIR FRAGMENT...: ci FRAGMENT... in DIR on a terminal that
 # term.py types STEPS into; its exit code in rc, where it went in got.
 function pick
@@ -167,7 +172,6 @@ if test -n "$termpy"
         set -l i 0
         for name in $names
             set i (math $i + 1)
-            mkdir -p $tmp/pick/$i/'z first' $tmp/pick/$i/_z$name
             pick $mode $second $tmp/pick/$i .z
             test "$rc" = 0; and test "$got" = $tmp/pick/$i/_z$name\n
             or fail "ci picking [_z$name] ($mode): exit code $rc, in [$got]"
@@ -190,6 +194,80 @@ if test -n "$termpy"
         or fail "ci zzz ($mode): exit code $rc, in [$got]"
     end
 end
+
+# fish's completion through complete -C. Where it would set the line, a
+# stand-in keeps the line, which then runs as fish reads it: every hostile
+# name must come through the quoting. A stand-in fzf picks the second path.
+mkdir $tmp/fakefzf
+ln -s (command -s hopdir) (command -s awk) $tmp/fakefzf/
+printf '#!/bin/sh\nexec awk '\''BEGIN { RS = "\\\\0" } NR == 2 { printf "%%s%%c", $0, 0 }'\''\n' >$tmp/fakefzf/fzf
+chmod +x $tmp/fakefzf/fzf
+functions -c __hopdir_set_line __hopdir_own_set_line
+function __hopdir_set_line
+    set -g line $argv[1]
+    set -g then $argv[2..]
+end
+# Runs line $argv[2] in $argv[1] and checks that it went to $argv[3].
+function run_line
+    cd $argv[1]
+    eval $argv[2]
+    set -l rc $status
+    test $rc -eq 0; and at $argv[3]
+    or fail "completion: [$argv[2]] went to ["(pwd -P)"], not [$argv[3]]"
+end
+set -g line ''
+set -g then ''
+set saved $PATH
+for mode in menu fzf
+    set -l i 0
+    for name in $names
+        set i (math $i + 1)
+        for word in .z '.z '
+            cd $tmp/pick/$i
+            set line ''
+            set -gx PATH $tmp/nofzf
+            test $mode = menu; or set -gx PATH $tmp/fakefzf
+            complete -C "c $word" >/dev/null
+            set -gx PATH $saved
+            if test $mode = menu
+                test "$line" = 'c '; and test "$then" = complete
+                or fail "completion of c $word: line [$line], then [$then]"
+                test "$(complete -C 'c ' | string collect -N)" = "$(printf '%s\n' $__hopdir_list | string collect -N)"
+                or fail "completion of c: [$(complete -C 'c ')]"
+                run_line $tmp/pick/$i "c $(string escape -- $__hopdir_list[2])" $tmp/pick/$i/_z$name
+                set -e __hopdir_list
+            else
+                run_line $tmp/pick/$i "$line" $tmp/pick/$i/_z$name
+            end
+        end
+        # The only path.
+        if test $mode = menu
+            set line ''
+            set -gx PATH $tmp/nofzf
+            cd $tmp/pick/$i
+            complete -C 'c ._z ' >/dev/null
+            set -gx PATH $saved
+            run_line $tmp/pick/$i "$line" $tmp/pick/$i/_z$name
+        end
+    end
+end
+set -gx PATH $tmp/nofzf
+# A path being typed as the only argument: folders.
+cd $root
+contains -- $root/'lvl one/' (complete -C "c $root/lvl" | string replace -r '\t.*' '')
+or fail "completion of c $root/lvl: ["(complete -C "c $root/lvl")"]"
+# Never a line that c refuses.
+for words in '--list .lvl ' '.lvl a/b' 'ab/cd .lvl ' '.zzz '
+    set line ''
+    test -z "$(complete -C "c $words" 2>/dev/null)"; and test -z "$line"
+    or fail "completion of c $words: line [$line]"
+end
+set -gx PATH $saved
+functions -e __hopdir_set_line run_line
+functions -c __hopdir_own_set_line __hopdir_set_line
+functions -e __hopdir_own_set_line
+set -e line then
+cd $root
 
 test -n "$(find $tmp -name 'canary*')"; and fail "a name ran as a command"
 test "$CDPATH" = $tmp/decoy; or fail "CDPATH changed to [$CDPATH]"

@@ -6,7 +6,7 @@
 # when empty.
 # Names are meant literally, the stand-in cd is called through an alias,
 # and bash needs shopt to expand that alias:
-# shellcheck disable=SC2015,SC2016,SC2317,SC3044,SC3040,SC2139,SC2123,SC3054
+# shellcheck disable=SC2015,SC2016,SC2317,SC3044,SC3040,SC2139,SC2123,SC3054,SC2296,SC3003
 
 fnfile=$1
 shell=$2
@@ -387,6 +387,77 @@ if [ -n "${BASH_VERSION-}" ]; then
   unset COMP_WORDS COMP_CWORD COMPREPLY _hopdir_line _hopdir_list _hopdir_list_at
   unset -f complete_c run_line refuse_completion
   cd "$root" || exit 1
+fi
+
+# zsh's completion, typed at in an interactive zsh on a zpty: Tab, fzf's
+# pick (or the only path), the terminal's status answer that sets the line,
+# Enter, and where the line went. (zsh -f: the user's start-up files stay
+# out.)
+if [ -n "${ZSH_VERSION-}" ] && [ -n "$termpy" ] && zmodload zsh/zpty; then
+  # zsh_tab DIR LINE [fzf]: types LINE and Tab in DIR, picks the second
+  # path in fzf when told to, answers the status request and presses Enter;
+  # where the line went in got.
+  # Keys that zle dropped leave the line nowhere: that one try again.
+  zsh_tab() {
+    zsh_try "$@"
+    [ "$got" != '(nowhere)' ] || zsh_try "$@"
+  }
+  zsh_try() {
+    rm -f "$tmp/at"
+    zpty hz zsh -f -i
+    zpty -w hz "stty cols 80 rows 24; PS1='P> '; autoload -Uz compinit
+      compinit -u -d ${(q)tmp}/zcd; . ${(q)fnfile}; cd ${(q)1} && PATH=${(q)tmp}/${3:-nofzf}"
+    zpty -w -n hz "$2"$'\t'
+    if [ -n "${3-}" ]; then
+      zsh_wait 'c>' 2/2 && zpty -w -n hz $'\e[A\r'
+    fi
+    # Enter once the new line is drawn: keys typed sooner may be dropped.
+    # The path replaces the word, or the status answer sets the line.
+    case $2 in
+      *' ') zsh_wait $'\e[5n' && zpty -w -n hz $'\e[0n' && zsh_wait 'P> c ' pick ;;
+      *) zsh_wait $'\e[?1049l' pick ;;
+    esac
+    # zle may still drop it (an empty line is harmless): Enter until the
+    # next prompt shows.
+    for rc in 1 2 3; do
+      zpty -w -n hz $'\r'
+      zsh_wait "$nl" 'P> ' && break
+    done
+    zpty -w hz "PATH=${(q)PATH}; { pwd -P; echo x; } >${(q)tmp}/at.new && mv ${(q)tmp}/at.new ${(q)tmp}/at"
+    zsh_wait "$tmp/at.new" "$nl"
+    # Starting a zpty sets REPLY.
+    zpty -d hz
+    unset REPLY
+    got='(nowhere)'
+    [ -e "$tmp/at" ] || { printf '%s\n' "$text" | tr -d '\033' | tail -c 400 >&2; return; }
+    slurp "$tmp/at"
+    got=${text%"$nl"x"$nl"}
+  }
+  # Reads the zpty until its output holds $1 and then $2; gives up after a
+  # while (a line the shell cannot read waits for more).
+  zsh_wait() {
+    text='' rc=0
+    while [ "$rc" -lt 100 ]; do
+      case $text in
+        *"$1"*"${2-}"*) return 0 ;;
+      esac
+      zpty -r -t hz word && text=$text$word || sleep 0.1
+      rc=$((rc + 1))
+    done
+    return 1
+  }
+  mkdir "$tmp/fzf" || exit 1
+  ln -s "$(command -v hopdir)" "$(command -v fzf)" "$tmp/fzf/" || exit 1
+  i=0
+  for name; do
+    i=$((i + 1))
+    zsh_tab "$tmp/pick/$i" 'c .z ' fzf
+    [ "$got" = "$tmp/pick/$i/_z$name" ] || fail "zsh: c .z <Tab> in fzf went to [$got]"
+    zsh_tab "$tmp/pick/$i" 'c .z' fzf
+    [ "$got" = "$tmp/pick/$i/_z$name" ] || fail "zsh: c .z<Tab> in fzf went to [$got]"
+    zsh_tab "$tmp/pick/$i" 'c ._z '
+    [ "$got" = "$tmp/pick/$i/_z$name" ] || fail "zsh: c ._z <Tab> went to [$got]"
+  done
 fi
 
 [ -n "$(find "$tmp" -name 'canary*')" ] && fail "a name ran as a command"

@@ -20,7 +20,7 @@ import sys
 import termios
 import time
 
-TIMEOUT = int(os.environ.get("TERM_PY_TIMEOUT", "20"))
+TIMEOUT = int(os.environ.get("TERM_PY_TIMEOUT", "20"))  # seconds a step may take
 
 
 def unescape(text):
@@ -73,7 +73,17 @@ def main():
     deadline = time.time() + TIMEOUT
     while pump(deadline):
         pass
-    _, status = os.waitpid(pid, 0)
+    # The terminal closes a moment before the command is gone.
+    done, status = os.waitpid(pid, os.WNOHANG)
+    while not done and time.time() < deadline:
+        time.sleep(0.05)
+        done, status = os.waitpid(pid, os.WNOHANG)
+    if not done:
+        sys.stderr.write("term.py: the command did not end\n")
+        os.kill(pid, 9)
+        os.waitpid(pid, 0)
+        sys.stderr.buffer.write(log)
+        return 2
     sys.stderr.buffer.write(log)
     return os.waitstatus_to_exitcode(status)
 
