@@ -404,6 +404,7 @@ Search::Step Search::searchStep() {
     Level& lv = levels_[level_];
     if (lv.current == Candidate::NONE && lv.bestOnly) {
       // The best has been tried: rank the rest, without the one tried.
+      lv.bestOnly = false;
       std::string tried(lv.names.data(), lv.names.size());
       Status s = ensureOpen(level_ - 1);
       if (s == Status::Ok) s = scanLevel(level_, false, true);
