@@ -1,13 +1,7 @@
 #include <algorithm>
-#include <condition_variable>
-#include <cstdlib>
 #include <cstring>
-#include <mutex>
-#include <new>
-#include <system_error>
-#include <thread>
 
-#include "search/search_state.h"
+#include "search/walk_records.h"
 
 namespace {
 
@@ -15,59 +9,7 @@ namespace {
 // more would print a path that the caller's cd refuses.
 constexpr int MAX_LINKS = 40;
 
-// An array of plain records that grows in place where the allocator can: a
-// wide folder's list is then neither copied nor touched afresh at every
-// doubling, which costs more than reading its names.
-template <typename T>
-class GrowArray {
- public:
-  GrowArray() = default;
-  GrowArray(const GrowArray&) = delete;
-  GrowArray& operator=(const GrowArray&) = delete;
-  ~GrowArray() { std::free(data_); }
-
-  void clear() { size_ = 0; }
-  bool empty() const { return size_ == 0; }
-  std::size_t size() const { return size_; }
-  T& operator[](std::size_t i) { return data_[i]; }
-  const T& operator[](std::size_t i) const { return data_[i]; }
-  const T* data() const { return data_; }
-
-  void append(const T* items, std::size_t n) {
-    if (size_ + n > capacity_) {
-      std::size_t want = std::max(size_ + n, capacity_ * 2 + 16);
-      void* grown = std::realloc(data_, want * sizeof(T));
-      if (grown == nullptr) throw std::bad_alloc();
-      data_ = static_cast<T*>(grown);
-      capacity_ = want;
-    }
-    std::memcpy(data_ + size_, items, n * sizeof(T));
-    size_ += n;
-  }
-
- private:
-  T* data_ = nullptr;
-  std::size_t size_ = 0;
-  std::size_t capacity_ = 0;
-};
-
 }  // namespace
-
-// One level of the walk. Level 0 is the start folder; level L >= 1 holds the
-// candidates found in level L-1's folder and the folder of the one in use.
-struct Search::Level {
-  GrowArray<char> names;                    // the admitted names, back to back
-  GrowArray<Candidate> candidates;          // in listing order, linked in rank order
-  std::uint32_t current = Candidate::NONE;  // levelCurrent: the candidate in use
-  FolderHandle folder = NO_FOLDER;          // its folder, while open
-  FolderId id;
-  bool idKnown = false;        // id was taken
-  std::size_t pathLength = 0;  // of path_ up to this level's name
-  int links = 0;               // links on the route up to here
-  bool bestOnly = false;       // holds only the best candidate, for now
-  bool yielded = false;        // a path was found below it
-  bool tainted = false;        // a path below it failed the final check
-};
 
 // Subtrees that have already failed, so that a folder reached again by
 // another route at the same level is not searched again: links to "." or
@@ -94,40 +36,6 @@ struct Search::FailedTable {
   void add(const Key& k) { slots[slotOf(k)] = k; }
 };
 
-// What a worker's walk of one subtree came to: its paths in trial order, and
-// how it ended.
-struct Search::Subtree {
-  std::vector<std::string> paths;
-  bool truncated = false;  // stopped after its first path
-  bool failed = false;
-  SearchFailure failure;
-  SearchBlame blame;
-};
-
-// The workers and the subtrees they walk ahead: one per first-level
-// candidate. What the workers need of the walk is copied here, so that they
-// read nothing the walk changes.
-struct Search::Pool {
-  enum class State : unsigned char { Walk, Pending, Running, Done, GivenBack };
-  std::vector<std::string> fragments;
-  std::string startPath;
-  FolderId startId;
-  bool startIdKnown = false;
-  std::string names;
-  std::vector<Candidate> candidates;
-  std::vector<std::uint32_t> order;  // the candidates after the walk's, in trial order
-  bool wantAll = false;
-
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::vector<State> states;  // Walk: the walk takes it itself
-  std::vector<std::unique_ptr<Subtree>> results;
-  std::size_t nextTask = 0;
-  std::atomic<bool> cancel{false};
-  std::vector<std::thread> threads;
-  FolderHandle startFolder = NO_FOLDER;
-};
-
 Search::Search(Platform& platform, std::vector<std::string> fragments, std::string startPath,
                bool fromCurrent, WalkSettings settings)
     : platform_(platform),
@@ -138,35 +46,6 @@ Search::Search(Platform& platform, std::vector<std::string> fragments, std::stri
       settings_(settings) {
   for (std::string& f : fragments_) lowercaseInPlace(f);
   poolTried_ = settings_.workers == 0 || fragments_.size() < 2;
-}
-
-// A walk that starts at first-level candidate `index`, as the walk would
-// enter it, and ends when its subtree is used up.
-Search::Search(Platform& platform, const Pool& pool, FolderHandle base, std::size_t index)
-    : platform_(platform),
-      fragments_(pool.fragments),
-      levels_(fragments_.size() + 1),
-      started_(true),
-      fromCurrent_(false),
-      path_(pool.startPath),
-      sep_(platform.pathSeparator()),
-      poolTried_(true),
-      worker_(true) {
-  wantAll_ = pool.wantAll;
-  Level& start = levels_[0];
-  start.folder = base;
-  start.id = pool.startId;
-  start.idKnown = pool.startIdKnown;
-  start.pathLength = path_.size();
-  const Candidate& c = pool.candidates[index];
-  Level& first = levels_[1];
-  first.names.append(pool.names.data() + c.nameAt, c.nameLength);
-  Candidate only = c;
-  only.nameAt = 0;
-  only.next = Candidate::NONE;
-  first.candidates.append(&only, 1);
-  first.current = 0;
-  level_ = 1;
 }
 
 Search::~Search() {
@@ -493,170 +372,6 @@ Search::Step Search::searchStep() {
     } else if (s != Status::Ok) {
       return fail("list", std::string_view(path_).substr(0, lv.pathLength));
     }
-  }
-}
-
-// Hands the subtrees of the first level's candidates after the one the walk
-// is in to worker threads.
-void Search::startPool() {
-  poolTried_ = true;
-  const Level& start = levels_[0];
-  const Level& first = levels_[1];
-  if (start.folder == NO_FOLDER || first.current == Candidate::NONE ||
-      first.candidates[first.current].next == Candidate::NONE) {
-    return;
-  }
-  // Only as many workers as the descriptors allow each a folder per level
-  // and a few to spare, so that threads do not take them from each other.
-  const std::size_t perThread = fragments_.size() + 2;
-  const std::size_t limit = platform_.handleLimit();
-  const std::size_t spare = 16;
-  std::size_t workers = limit < spare + 2 * perThread ? 0 : (limit - spare) / perThread - 1;
-  if (settings_.workers == WalkSettings::AUTO_WORKERS) {
-    // Beyond about four, the kernel's shared descriptor table and folder
-    // locks make them wait for each other.
-    unsigned cores = std::thread::hardware_concurrency();
-    workers = std::min<std::size_t>(workers, cores > 1 ? std::min(4u, cores - 1) : 0);
-  } else {
-    workers = std::min<std::size_t>(workers, settings_.workers);
-  }
-  // Each worker's own platform, asked for first: where there are none,
-  // the walk stays as it was and costs nothing more.
-  std::vector<std::unique_ptr<Platform>> platforms;
-  for (std::size_t w = 0; w < workers; ++w) {
-    std::unique_ptr<Platform> own = platform_.forWorker();
-    if (own == nullptr) break;
-    platforms.push_back(std::move(own));
-  }
-  if (platforms.empty()) return;
-  auto pool = std::make_unique<Pool>();
-  pool->fragments = fragments_;
-  pool->startPath.assign(path_, 0, start.pathLength);
-  pool->startId = start.id;
-  pool->startIdKnown = start.idKnown;
-  pool->names.assign(first.names.data(), first.names.size());
-  pool->candidates.assign(first.candidates.data(),
-                          first.candidates.data() + first.candidates.size());
-  pool->wantAll = wantAll_;
-  const std::size_t n = first.candidates.size();
-  pool->states.resize(n, Pool::State::Walk);
-  for (std::uint32_t j = first.candidates[first.current].next; j != Candidate::NONE;
-       j = first.candidates[j].next) {
-    pool->order.push_back(j);
-    if (!first.candidates[j].viaLink) pool->states[j] = Pool::State::Pending;
-  }
-  pool->results.resize(n);
-
-  pool->startFolder = start.folder;
-  Pool* p = pool.get();
-  for (std::unique_ptr<Platform>& own : platforms) {
-    auto work = [p](std::unique_ptr<Platform> platform) {
-      // Its own descriptor of the start folder, which the walk keeps open
-      // while workers run.
-      FolderHandle base = NO_FOLDER;
-      if (platform->openBelow(p->startFolder, ".", &base) != Status::Ok) return;
-      for (;;) {
-        std::size_t i;
-        {
-          std::lock_guard lock(p->mutex);
-          while (p->nextTask < p->order.size() &&
-                 p->states[p->order[p->nextTask]] != Pool::State::Pending) {
-            ++p->nextTask;
-          }
-          if (p->cancel.load() || p->nextTask >= p->order.size()) break;
-          i = p->order[p->nextTask++];
-          p->states[i] = Pool::State::Running;
-        }
-        auto out = std::make_unique<Subtree>();
-        bool back;
-        {
-          Search sub(*platform, *p, base, i);
-          sub.walkSubtree(out.get(), p->cancel);
-          back = sub.givenBack_;
-        }
-        {
-          std::lock_guard lock(p->mutex);
-          if (back) {
-            p->states[i] = Pool::State::GivenBack;
-          } else {
-            p->results[i] = std::move(out);
-            p->states[i] = Pool::State::Done;
-          }
-        }
-        p->changed.notify_all();
-      }
-      platform->close(base);
-    };
-    try {
-      p->threads.emplace_back(work, std::move(own));
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
-  if (!p->threads.empty()) pool_ = pool.release();
-}
-
-// Stops the workers; what they finished stays to be taken.
-void Search::stopPool() {
-  if (pool_ == nullptr) return;
-  pool_->cancel.store(true);
-  for (std::thread& t : pool_->threads) t.join();
-  pool_->threads.clear();
-}
-
-void Search::walkSubtree(Subtree* out, const std::atomic<bool>& cancel) {
-  cancel_ = &cancel;
-  for (;;) {
-    Step r = searchStep();
-    if (givenBack_) return;
-    if (r == Step::Found) {
-      out->paths.push_back(path_);
-      if (wantAll_) continue;
-      out->truncated = true;
-      return;
-    }
-    if (r == Step::Failed) {
-      out->failed = true;
-      out->failure = failure_;
-    }
-    break;
-  }
-  out->blame = blame_;
-}
-
-// At the first-level candidate the walk is at: Replay when a worker has
-// walked its subtree, its outcome now in replay_; NotFound when the walk is
-// to walk it itself.
-Search::Step Search::takeSubtree() {
-  Pool& p = *pool_;
-  const std::size_t i = levels_[1].current;
-  {
-    std::unique_lock lock(p.mutex);
-    if (p.states[i] == Pool::State::Pending) {
-      p.states[i] = Pool::State::Walk;
-      return Step::NotFound;
-    }
-    p.changed.wait(lock, [&] { return p.states[i] != Pool::State::Running; });
-    if (p.states[i] != Pool::State::Done) return Step::NotFound;
-    replay_ = std::move(p.results[i]);
-  }
-  replayAt_ = 0;
-  if (!replay_->truncated && !replay_->failed) {
-    mergeBlame(replay_->blame);
-    levels_[1].current = levels_[1].candidates[i].next;
-  }
-  return Step::Replay;
-}
-
-// Adds the blame of a subtree walked after everything blame_ has seen, as
-// if the walk had gone on through it.
-void Search::mergeBlame(const SearchBlame& later) {
-  if (!later.any) return;
-  if (!blame_.any || later.fragment > blame_.fragment) {
-    blame_ = later;
-  } else if (later.fragment == blame_.fragment) {
-    blame_.otherFolders += 1 + later.otherFolders;
-    blame_.matched = blame_.matched || later.matched;
   }
 }
 
