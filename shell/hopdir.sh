@@ -15,8 +15,8 @@
 # "command" runs only programs on PATH). A user's function named command
 # or builtin itself cannot be got round.
 case ${ZSH_VERSION-} in
-  '') \command unalias c 2>/dev/null ;;
-  *) \builtin unalias c 2>/dev/null ;;
+  '') \command unalias c 2>/dev/null; \command unalias ci 2>/dev/null ;;
+  *) \builtin unalias c 2>/dev/null; \builtin unalias ci 2>/dev/null ;;
 esac
 
 c() {
@@ -96,11 +96,6 @@ c() {
   # applies.
   "$1" cd -- "${3#cd }" || "$1" return 1
 }
-
-case ${ZSH_VERSION-} in
-  '') \command unalias ci 2>/dev/null ;;
-  *) \builtin unalias ci 2>/dev/null ;;
-esac
 
 ci() {
   # As in c: "$1" reaches a builtin past aliases and functions.

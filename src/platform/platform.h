@@ -96,7 +96,8 @@ class Platform {
   virtual void close(FolderHandle folder) = 0;
 
   // Starts reading the entries of an open folder, in the order the file
-  // system returns them. Only one listing is open at a time.
+  // system returns them, from the first one also when the folder has been
+  // listed before. Only one listing is open at a time.
   virtual Status listBegin(FolderHandle folder) = 0;
 
   // Reads the next entry: Ok with `entry` set, Nothing at the end. Entries
