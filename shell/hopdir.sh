@@ -14,9 +14,17 @@
 # backslash) and past functions ("command", or "builtin" in zsh, whose
 # "command" runs only programs on PATH). A user's function named command
 # or builtin itself cannot be got round.
+# (Only an alias that is there: unalias fails on one that is not, which
+# would end a shell under set -e.)
 case ${ZSH_VERSION-} in
-  '') \command unalias c 2>/dev/null; \command unalias ci 2>/dev/null ;;
-  *) \builtin unalias c 2>/dev/null; \builtin unalias ci 2>/dev/null ;;
+  '')
+    if \command alias c >/dev/null 2>&1; then \command unalias c; fi
+    if \command alias ci >/dev/null 2>&1; then \command unalias ci; fi
+    ;;
+  *)
+    if \builtin alias c >/dev/null 2>&1; then \builtin unalias c; fi
+    if \builtin alias ci >/dev/null 2>&1; then \builtin unalias ci; fi
+    ;;
 esac
 
 c() {
@@ -402,6 +410,8 @@ case ${ZSH_VERSION-} in
       \builtin zle reset-prompt
       [[ -z $_hopdir_then ]] || \builtin zle "$_hopdir_then"
     }
-    \builtin type compdef >/dev/null 2>&1 && compdef _hopdir_complete c
+    # (An if: a failing test as the file's last command would make
+    # sourcing it fail.)
+    if \builtin type compdef >/dev/null 2>&1; then compdef _hopdir_complete c; fi
     ;;
 esac
