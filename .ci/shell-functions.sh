@@ -20,7 +20,7 @@ nu --version
 
 echo "== shellcheck"
 shellcheck -s sh shell/hopdir.sh tests/shell/cases.sh tests/shell/tree.sh
-shellcheck tests/shell/run.sh tests/shell/strict.sh
+shellcheck tests/shell/run.sh tests/shell/settings.sh
 
 echo "== man page lint"
 # groff reports warnings but still exits 0.

@@ -110,8 +110,8 @@ else
   setsid -w "${run[@]}" "$cases" "$fn" "$tree" </dev/null || exit 1
 fi
 
-# Loaded and used under the shell's strict modes.
-bash "$src/tests/shell/strict.sh" "$shell" "$fn" || exit 1
+# Loaded and used under a caller's hostile settings.
+bash "$src/tests/shell/settings.sh" "$shell" "$fn" "$termpy" || exit 1
 
 # On a terminal both go to the terminal, not to standard error.
 empty=$(mktemp -d) || exit 1
