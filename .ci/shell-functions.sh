@@ -32,7 +32,8 @@ fi
 mandoc -Tlint -W warning man/hopdir.1
 
 echo "== the functions in each shell"
-cmake -S . -B build-shell -DHOPDIR_WERROR=ON
+# Configured for /usr, where the package installs: its texts name that.
+cmake -S . -B build-shell -DHOPDIR_WERROR=ON -DCMAKE_INSTALL_PREFIX=/usr
 cmake --build build-shell -j
 # The home folder as the tests must leave it: every entry, its type, size,
 # change time and mode.

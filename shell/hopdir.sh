@@ -2,7 +2,7 @@
 # POSIX sh.
 # Set up: add this line to ~/.bashrc, ~/.zshrc, ~/.kshrc, ~/.mkshrc or
 # ~/.profile:
-#   . /usr/share/hopdir/hopdir.sh
+#   . @HOPDIR_SHARE_DIR@/hopdir.sh
 #
 # hopdir prints "cd " and a path; c changes to that path literally. Never
 # pass hopdir's output to eval: a folder name such as $(rm -rf ~) would run
