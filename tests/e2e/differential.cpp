@@ -3,7 +3,9 @@
 // mixed case, ties in rank) searched by hopdir and by the plain recursive
 // search below, which reads each folder with readdir and asks stat about each
 // entry. The first result must agree, and so must --list, every result in
-// trial order.
+// trial order. The walk with worker threads, forced on from the first folder
+// listed, must say byte for byte what the walk on one thread says, the
+// not-found message's words included.
 //
 //   e2e_differential HOPDIR [SEED [CASES]]
 #include <dirent.h>
@@ -265,7 +267,8 @@ std::string slurp(const std::string& path) {
 // Runs in a session of its own, so that without a controlling terminal every
 // message lands on standard error.
 Outcome run(const std::string& hopdir, const std::string& start,
-            const std::vector<std::string>& args, const std::string& scratch) {
+            const std::vector<std::string>& args, const std::string& scratch,
+            const char* threads = "1") {
   const std::string outPath = scratch + "/out", errPath = scratch + "/err";
   const pid_t pid = fork();
   if (pid < 0) die("fork");
@@ -280,6 +283,8 @@ Outcome run(const std::string& hopdir, const std::string& start,
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    setenv("HOPDIR_THREADS", threads, 1);
+    setenv("HOPDIR_PARALLEL_AFTER", "0", 1);
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -414,6 +419,19 @@ int main(int argc, char** argv) {
                                                    : Outcome{0, joinedLines(all.results), ""};
       if (!agrees(wantList, gotList))
         problems.push_back("--list: want " + shown(wantList) + "\n    got " + shown(gotList));
+      for (const char* threads : {"2", "5"}) {
+        const Outcome many = run(hopdir, start, args, scratch, threads);
+        if (many.code != got.code || many.out != got.out || many.err != got.err) {
+          problems.push_back(std::string("first result on ") + threads + " threads: want " +
+                             shown(got) + "\n    got " + shown(many));
+        }
+        const Outcome manyList = run(hopdir, start, listArgs, scratch, threads);
+        if (manyList.code != gotList.code || manyList.out != gotList.out ||
+            manyList.err != gotList.err) {
+          problems.push_back(std::string("--list on ") + threads + " threads: want " +
+                             shown(gotList) + "\n    got " + shown(manyList));
+        }
+      }
       if (problems.empty()) {
         listed += all.results.size();
         if (!first.results.empty()) ++found;
