@@ -43,26 +43,25 @@ std::shared_ptr<WalkTask> Lookahead::popQueued() {
 
 void Lookahead::work() {
   fs_.enterWorker();
+  std::unique_ptr<FolderReader> reader;
   try {
-    std::unique_ptr<FolderReader> reader = fs_.newReader();
-    FailedSubtrees failed;
-    std::size_t listed = 0;
-    for (;;) {
-      std::shared_ptr<WalkTask> task;
-      {
-        std::unique_lock lock(mutex_);
-        idle_.fetch_add(1, std::memory_order_relaxed);
-        queuedOrStop_.wait(lock, [&] { return shared_.stop.load() || !queue_.empty(); });
-        idle_.fetch_sub(1, std::memory_order_relaxed);
-        if (shared_.stop.load()) return;
-        task = popQueued();
-      }
-      if (task != nullptr) run(*task, *reader, failed, listed);
-    }
+    reader = fs_.newReader();
   } catch (const std::bad_alloc&) {
-    // Out of memory on a worker: it stops taking ranges; the search's
-    // thread walks whatever is still queued, and meets the same shortage
-    // there, where it is reported.
+    return;  // it takes no range, and the others go on without it
+  }
+  FailedSubtrees failed;
+  std::size_t listed = 0;
+  for (;;) {
+    std::shared_ptr<WalkTask> task;
+    {
+      std::unique_lock lock(mutex_);
+      idle_.fetch_add(1, std::memory_order_relaxed);
+      queuedOrStop_.wait(lock, [&] { return shared_.stop.load() || !queue_.empty(); });
+      idle_.fetch_sub(1, std::memory_order_relaxed);
+      if (shared_.stop.load()) return;
+      task = popQueued();
+    }
+    if (task != nullptr) run(*task, *reader, failed, listed);
   }
 }
 
@@ -80,6 +79,21 @@ void Lookahead::record(WalkTask& task, WalkTask::Item* item, Blame* blameAtEnd) 
 // path) and records what it came to, item by item as they come.
 void Lookahead::run(WalkTask& task, FolderReader& reader, FailedSubtrees& failed,
                     std::size_t& listed) {
+  try {
+    walkToEnd(task, reader, failed, listed);
+  } catch (const std::bad_alloc&) {
+    // Reported where the search's thread takes it, in trial order, as it
+    // would be had that thread walked the range.
+    WalkTask::Item item{};
+    item.kind = WalkTask::Item::Kind::Failure;
+    item.failure = {"allocate memory", "out of memory"};
+    Blame none;
+    record(task, &item, &none);
+  }
+}
+
+void Lookahead::walkToEnd(WalkTask& task, FolderReader& reader, FailedSubtrees& failed,
+                          std::size_t& listed) {
   Walk walk(fs_, shared_, reader, failed, listed);
   walk.setLookahead(this);
   walk.startTask(task);

@@ -55,6 +55,8 @@ class Lookahead {
  private:
   void work();
   void run(WalkTask& task, FolderReader& reader, FailedSubtrees& failed, std::size_t& listed);
+  void walkToEnd(WalkTask& task, FolderReader& reader, FailedSubtrees& failed,
+                 std::size_t& listed);
   std::shared_ptr<WalkTask> popQueued();  // with mutex_ held
   // Adds `item` (if any) to what `task` came to; with `blameAtEnd`, the
   // task is done.

@@ -38,7 +38,7 @@ Search::~Search() {
 
 void Search::wantAll() { shared_->wantAll = true; }
 
-SearchResult Search::start() {
+std::optional<SearchResult> Search::start() {
   started_ = true;
   FolderHandle handle = NO_FOLDER;
   Outcome o = fromCurrent_ ? fs_.openCurrent(&handle) : fs_.openPath(startPath_, &handle);
@@ -59,7 +59,7 @@ SearchResult Search::start() {
   auto walk = std::make_unique<Walk>(fs_, *shared_, *reader_, *failed_, listed_);
   walk->startAtRoot(std::move(start), startPath_, known ? &id : nullptr);
   sources_.push_back({std::move(walk), nullptr, 0});
-  return SearchResult::Found;
+  return std::nullopt;
 }
 
 // Once the walk proves big, workers walk what it hands out.
@@ -86,8 +86,7 @@ void Search::maybeStartLookahead() {
 SearchResult Search::next() {
   if (shared_->fragments.empty() || done_) return SearchResult::NotFound;
   if (!started_) {
-    SearchResult r = start();
-    if (r != SearchResult::Found) return r;
+    if (std::optional<SearchResult> r = start()) return *r;
   }
   for (;;) {
     if (sources_.empty()) {

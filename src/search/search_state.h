@@ -111,7 +111,8 @@ class Search {
 
  private:
   struct Source;
-  SearchResult start();
+  // Opens the start folder: a result only when the search ends there.
+  std::optional<SearchResult> start();
   // One step of the innermost source: a result to hand out, or none yet.
   std::optional<SearchResult> stepWalk();
   std::optional<SearchResult> stepTask();
