@@ -2,19 +2,23 @@
 // (run, record), and the search's side (hand, take, helpOrWait).
 #include "search/lookahead.h"
 
-#include <system_error>
-
 #include "search/walk.h"
+
+namespace {
+
+// A walk keeps its lists on the heap and calls nothing deep: a small stack
+// is plenty, with room for the sanitizers' own frames.
+constexpr std::size_t WORKER_STACK = 512 * 1024;
+
+}  // namespace
 
 Lookahead::Lookahead(FileSystem& fs, WalkShared& shared, unsigned workers)
     : fs_(fs), shared_(shared) {
   fs_.prepareWorkers();
   for (unsigned w = 0; w < workers; ++w) {
-    try {
-      threads_.emplace_back([this] { work(); });
-    } catch (const std::system_error&) {
-      break;
-    }
+    auto thread = std::make_unique<WorkerThread>([this] { work(); }, WORKER_STACK);
+    if (!thread->started()) break;
+    threads_.push_back(std::move(thread));
   }
 }
 
@@ -24,7 +28,7 @@ Lookahead::~Lookahead() {
     std::lock_guard lock(mutex_);
   }
   queuedOrStop_.notify_all();
-  for (std::thread& t : threads_) t.join();
+  threads_.clear();  // joins them
 }
 
 std::shared_ptr<WalkTask> Lookahead::popQueued() {

@@ -11,10 +11,10 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/worker_thread.h"
 #include "search/failed_subtrees.h"
 #include "search/walk_task.h"
 
@@ -71,5 +71,5 @@ class Lookahead {
   std::deque<std::shared_ptr<WalkTask>> queue_;
   std::atomic<unsigned> idle_{0};
   std::atomic<unsigned> queued_{0};
-  std::vector<std::thread> threads_;
+  std::vector<std::unique_ptr<WorkerThread>> threads_;
 };
