@@ -9,19 +9,21 @@
 
 // A walk that starts at first-level candidate `index`, as the walk would
 // enter it, and ends when its subtree is used up.
-Search::Search(Platform& platform, const Pool& pool, FolderHandle base, std::size_t index)
-    : platform_(platform),
+Search::Search(FileSystem& files, const Pool& pool, FolderHandle base, std::size_t index)
+    : files_(files),
+      reader_(files.newReader()),
       fragments_(pool.fragments),
       levels_(fragments_.size() + 1),
       started_(true),
       fromCurrent_(false),
       path_(pool.startPath),
-      sep_(platform.pathSeparator()),
+      sep_(files.pathSeparator()),
       poolTried_(true),
       worker_(true) {
   wantAll_ = pool.wantAll;
   Level& start = levels_[0];
   start.folder = base;
+  start.listed = true;  // shared by this thread's walks: never assume it unread
   start.id = pool.startId;
   start.idKnown = pool.startIdKnown;
   start.pathLength = path_.size();
@@ -46,29 +48,15 @@ void Search::startPool() {
       first.candidates[first.current].next == Candidate::NONE) {
     return;
   }
-  // Only as many workers as the descriptors allow each a folder per level
-  // and a few to spare, so that threads do not take them from each other.
-  const std::size_t perThread = fragments_.size() + 2;
-  const std::size_t limit = platform_.handleLimit();
-  const std::size_t spare = 16;
-  std::size_t workers = limit < spare + 2 * perThread ? 0 : (limit - spare) / perThread - 1;
-  if (settings_.workers == WalkSettings::AUTO_WORKERS) {
-    // Beyond about four, the kernel's shared descriptor table and folder
-    // locks make them wait for each other.
-    unsigned cores = std::thread::hardware_concurrency();
-    workers = std::min<std::size_t>(workers, cores > 1 ? std::min(4u, cores - 1) : 0);
-  } else {
-    workers = std::min<std::size_t>(workers, settings_.workers);
-  }
-  // Each worker's own platform, asked for first: where there are none,
-  // the walk stays as it was and costs nothing more.
-  std::vector<std::unique_ptr<Platform>> platforms;
-  for (std::size_t w = 0; w < workers; ++w) {
-    std::unique_ptr<Platform> own = platform_.forWorker();
-    if (own == nullptr) break;
-    platforms.push_back(std::move(own));
-  }
-  if (platforms.empty()) return;
+  // As many workers as the file system lets walk beside this thread: where
+  // it serves one thread only, the walk stays as it was and costs nothing
+  // more.
+  const unsigned threads = files_.walkThreads();
+  unsigned workers = threads > 1 ? threads - 1 : 0;
+  if (settings_.workers != WalkSettings::AUTO_WORKERS)
+    workers = std::min(workers, settings_.workers);
+  if (workers == 0) return;
+  files_.prepareWorkers();
   auto pool = std::make_unique<Pool>();
   pool->fragments = fragments_;
   pool->startPath.assign(path_, 0, start.pathLength);
@@ -87,14 +75,17 @@ void Search::startPool() {
   }
   pool->results.resize(n);
 
+  pool->files = &files_;
   pool->startFolder = start.folder;
   Pool* p = pool.get();
-  for (std::unique_ptr<Platform>& own : platforms) {
-    auto work = [p](std::unique_ptr<Platform> platform) {
+  for (unsigned w = 0; w < workers; ++w) {
+    auto work = [p] {
+      FileSystem& files = *p->files;
+      files.enterWorker();
       // Its own descriptor of the start folder, which the walk keeps open
       // while workers run.
       FolderHandle base = NO_FOLDER;
-      if (platform->openBelow(p->startFolder, ".", &base) != Status::Ok) return;
+      if (!files.openBelow(p->startFolder, ".", &base).ok()) return;
       for (;;) {
         std::size_t i;
         {
@@ -110,7 +101,7 @@ void Search::startPool() {
         auto out = std::make_unique<Subtree>();
         bool back;
         {
-          Search sub(*platform, *p, base, i);
+          Search sub(files, *p, base, i);
           sub.walkSubtree(out.get(), p->cancel);
           back = sub.givenBack_;
         }
@@ -125,10 +116,10 @@ void Search::startPool() {
         }
         p->changed.notify_all();
       }
-      platform->close(base);
+      files.close(base);
     };
     try {
-      p->threads.emplace_back(work, std::move(own));
+      p->threads.emplace_back(work);
     } catch (const std::system_error&) {
       break;
     }

@@ -45,9 +45,10 @@ struct Search::FailedTable {
   }
 };
 
-Search::Search(Platform& platform, std::vector<std::string> fragments, std::string startPath,
+Search::Search(FileSystem& files, std::vector<std::string> fragments, std::string startPath,
                bool fromCurrent, WalkSettings settings)
-    : platform_(platform),
+    : files_(files),
+      reader_(files.newReader()),
       fragments_(std::move(fragments)),
       levels_(fragments_.size() + 1),
       fromCurrent_(fromCurrent),
@@ -62,15 +63,15 @@ Search::~Search() {
   delete pool_;
   // A worker's start folder is the pool's.
   for (std::size_t k = worker_ ? 1 : 0; k < levels_.size(); ++k) {
-    if (levels_[k].folder != NO_FOLDER) platform_.close(levels_[k].folder);
+    if (levels_[k].folder != NO_FOLDER) files_.close(levels_[k].folder);
   }
   delete failed_;
 }
 
-Search::Step Search::fail(std::string call, std::string_view path) {
+Search::Step Search::fail(std::string call, std::string_view path, const Outcome& outcome) {
   failure_.call = std::move(call);
   failure_.call.append(" ").append(path.empty() ? std::string_view(&sep_, 1) : path);
-  failure_.cause = platform_.lastErrorText();
+  failure_.cause = files_.describe(outcome.error);
   return Step::Failed;
 }
 
@@ -92,7 +93,7 @@ bool Search::freeHandles(std::size_t keep) {
   bool freed = false;
   for (std::size_t k = 0; k < keep; ++k) {
     if (levels_[k].folder != NO_FOLDER) {
-      platform_.close(levels_[k].folder);
+      files_.close(levels_[k].folder);
       levels_[k].folder = NO_FOLDER;
       freed = true;
     }
@@ -103,52 +104,53 @@ bool Search::freeHandles(std::size_t keep) {
 // Makes sure level L's folder is open, reopening it below the nearest open
 // level above, or from the root. Nothing when what is there now is no longer
 // the folder the walk entered.
-Status Search::ensureOpen(std::size_t L) {
+Outcome Search::ensureOpen(std::size_t L) {
   Level& lv = levels_[L];
-  if (lv.folder != NO_FOLDER) return Status::Ok;
+  if (lv.folder != NO_FOLDER) return Outcome{};
   std::size_t above = L;
   while (above > 0 && levels_[above - 1].folder == NO_FOLDER) --above;
   FolderHandle folder = NO_FOLDER;
   for (;;) {
-    Status s;
+    Outcome s;
     if (above == 0) {
-      s = platform_.openPath(std::string_view(path_).substr(0, lv.pathLength), &folder);
+      s = files_.openPath(std::string_view(path_).substr(0, lv.pathLength), &folder);
     } else {
       std::size_t from = levels_[above - 1].pathLength + 1;
-      s = platform_.openBelow(levels_[above - 1].folder,
-                              std::string_view(path_).substr(from, lv.pathLength - from), &folder);
+      s = files_.openBelow(levels_[above - 1].folder,
+                           std::string_view(path_).substr(from, lv.pathLength - from), &folder);
     }
-    if (s == Status::OutOfHandles && above > 0 && freeHandles(above - 1)) continue;
-    if (s == Status::Nothing) lv.tainted = true;
-    if (s != Status::Ok) return s;
+    if (s.status == Status::OutOfHandles && above > 0 && freeHandles(above - 1)) continue;
+    if (s.status == Status::Nothing) lv.tainted = true;
+    if (!s.ok()) return s;
     break;
   }
   // What is there now must be the folder the walk entered; where its
   // identity was not taken, the final check of every path still holds.
   FolderId id = lv.id;
-  Status s = lv.idKnown ? platform_.folderId(folder, &id) : Status::Ok;
-  if (s == Status::Ok && !(id == lv.id)) {
+  Outcome s = lv.idKnown ? files_.folderId(folder, &id) : Outcome{};
+  if (s.ok() && !(id == lv.id)) {
     // Moved or replaced since the walk was there: what it lists now belongs
     // to some other path.
     lv.tainted = true;
-    s = Status::Nothing;
+    s = Outcome{Status::Nothing, 0};
   }
-  if (s != Status::Ok) {
-    platform_.close(folder);
+  if (!s.ok()) {
+    files_.close(folder);
     return s;
   }
   lv.folder = folder;
-  return Status::Ok;
+  lv.listed = false;
+  return Outcome{};
 }
 
-Status Search::openCandidate(std::size_t L, const Candidate& c, FolderHandle* folder) {
+Outcome Search::openCandidate(std::size_t L, const Candidate& c, FolderHandle* folder) {
   for (;;) {
-    Status s = ensureOpen(L - 1);
-    if (s != Status::Ok) return s;
+    Outcome s = ensureOpen(L - 1);
+    if (!s.ok()) return s;
     const Level& lv = levels_[L];
-    s = platform_.openBelow(levels_[L - 1].folder,
-                            std::string_view(lv.names.data() + c.nameAt, c.nameLength), folder);
-    if (s == Status::OutOfHandles && freeHandles(L - 1)) continue;
+    s = files_.openBelow(levels_[L - 1].folder,
+                         std::string_view(lv.names.data() + c.nameAt, c.nameLength), folder);
+    if (s.status == Status::OutOfHandles && freeHandles(L - 1)) continue;
     return s;
   }
 }
@@ -159,7 +161,7 @@ Status Search::openCandidate(std::size_t L, const Candidate& c, FolderHandle* fo
 // is usually all a search needs, and a wide folder then costs little more
 // than reading it. A rescan lists the folder again in full, when the best
 // has been tried.
-Status Search::scanLevel(std::size_t L, bool bestOnly, bool rescan) {
+Outcome Search::scanLevel(std::size_t L, bool bestOnly, bool rescan) {
   Level& lv = levels_[L];
   lv.names.clear();
   lv.candidates.clear();
@@ -180,28 +182,30 @@ Status Search::scanLevel(std::size_t L, bool bestOnly, bool rescan) {
     ++blame_.otherFolders;
   }
 
-  FolderHandle folder = levels_[L - 1].folder;
-  Status s;
+  Level& parent = levels_[L - 1];
+  const FolderHandle folder = parent.folder;
+  Outcome s;
   for (;;) {
-    s = platform_.listBegin(folder);
-    if (s == Status::OutOfHandles && freeHandles(L - 1)) continue;
+    s = reader_->begin(folder, parent.listed);
+    if (s.status == Status::OutOfHandles && freeHandles(L - 1)) continue;
     break;
   }
-  if (s != Status::Ok) return s;
+  if (!s.ok()) return s;
+  parent.listed = true;
 
   std::int32_t lastPos = 0;
   ListedEntry entry;
-  while ((s = platform_.listNext(&entry)) == Status::Ok) {
+  while ((s = reader_->next(&entry)).ok()) {
     std::string_view name(entry.name, entry.nameLength);
     if (name == "." || name == "..") continue;
     int pos = matchPosition(name, fragment);
     if (pos == 0 || (bestOnly && !lv.candidates.empty() && pos >= lastPos)) continue;
     // The name test is nearly free; admitting may cost a system call.
     Admission admission;
-    Status a = platform_.admit(folder, entry, &admission);
-    if (a == Status::Nothing || (a == Status::Ok && !admission.candidate)) continue;
-    if (a != Status::Ok) {
-      platform_.listEnd();
+    Outcome a = files_.admit(folder, entry, &admission);
+    if (a.status == Status::Nothing || (a.ok() && !admission.candidate)) continue;
+    if (!a.ok()) {
+      reader_->end();
       return a;
     }
     if (bestOnly) {
@@ -215,8 +219,8 @@ Status Search::scanLevel(std::size_t L, bool bestOnly, bool rescan) {
     lv.names.append(name.data(), name.size());
     lastPos = bestOnly ? pos : std::max(lastPos, pos);
   }
-  platform_.listEnd();
-  if (s != Status::Nothing) return s;
+  reader_->end();
+  if (s.status != Status::Nothing) return s;
 
   // Ranked by position, ties in listing order: each candidate is chained
   // onto the list of its position, then the lists are joined. Linear in the
@@ -240,24 +244,24 @@ Status Search::scanLevel(std::size_t L, bool bestOnly, bool rescan) {
   }
   lv.bestOnly = bestOnly && !lv.candidates.empty();
   if (!lv.candidates.empty() && L - 1 == blame_.fragment) blame_.matched = true;
-  return Status::Ok;
+  return Outcome{};
 }
 
 // The last level's candidate is never entered: it is looked up, and its path
 // resolved afresh as the caller's cd will.
-Status Search::checkFound(std::size_t L, const Candidate& c) {
-  Status s = ensureOpen(L - 1);
-  if (s != Status::Ok) return s;
+Outcome Search::checkFound(std::size_t L, const Candidate& c) {
+  Outcome s = ensureOpen(L - 1);
+  if (!s.ok()) return s;
   FolderId id;
-  s = platform_.entryId(levels_[L - 1].folder,
-                        std::string_view(levels_[L].names.data() + c.nameAt, c.nameLength), &id);
-  if (s != Status::Ok) return s;
+  s = files_.entryId(levels_[L - 1].folder,
+                     std::string_view(levels_[L].names.data() + c.nameAt, c.nameLength), &id);
+  if (!s.ok()) return s;
   // Resolving a path beyond PATH_MAX needs descriptors of its own: the
   // walk's are closed first, as for any other open.
   do {
-    s = platform_.checkReachable(path_, id);
-  } while (s == Status::OutOfHandles && freeHandles(L));
-  if (s == Status::Nothing) levels_[L - 1].tainted = true;
+    s = files_.checkReachable(path_, id);
+  } while (s.status == Status::OutOfHandles && freeHandles(L));
+  if (s.status == Status::Nothing) levels_[L - 1].tainted = true;
   return s;
 }
 
@@ -272,7 +276,7 @@ void Search::backUp() {
       failed_->add({lv.id, static_cast<std::uint32_t>(L)}, lv.links);
     }
     levels_[L - 1].tainted = levels_[L - 1].tainted || lv.tainted;
-    if (lv.folder != NO_FOLDER) platform_.close(lv.folder);
+    if (lv.folder != NO_FOLDER) files_.close(lv.folder);
     lv.folder = NO_FOLDER;
     lv.current = lv.candidates[lv.current].next;
   }
@@ -292,11 +296,11 @@ Search::Step Search::searchStep() {
       // The best has been tried: rank the rest, without the one tried.
       lv.bestOnly = false;
       std::string tried(lv.names.data(), lv.names.size());
-      Status s = ensureOpen(level_ - 1);
-      if (s == Status::Ok) s = scanLevel(level_, false, true);
-      if (s == Status::Nothing) continue;
-      if (s != Status::Ok) {
-        return fail("list", std::string_view(path_).substr(0, levels_[level_ - 1].pathLength));
+      Outcome s = ensureOpen(level_ - 1);
+      if (s.ok()) s = scanLevel(level_, false, true);
+      if (s.status == Status::Nothing) continue;
+      if (!s.ok()) {
+        return fail("list", std::string_view(path_).substr(0, levels_[level_ - 1].pathLength), s);
       }
       if (lv.current != Candidate::NONE) {
         const Candidate& head = lv.candidates[lv.current];
@@ -332,39 +336,43 @@ Search::Step Search::searchStep() {
     }
 
     if (level_ == last) {
-      Status s = checkFound(level_, c);
+      Outcome s = checkFound(level_, c);
       lv.current = c.next;
-      if (s == Status::Ok) {
+      if (s.ok()) {
         for (std::size_t k = 1; k < level_; ++k) levels_[k].yielded = true;
         return Step::Found;
       }
-      if (s != Status::Nothing) return fail("check", path_);
+      if (s.status != Status::Nothing) return fail("check", path_, s);
       continue;
     }
 
     FolderHandle folder;
-    Status s = openCandidate(level_, c, &folder);
-    if (s == Status::Nothing) {
+    Outcome s = openCandidate(level_, c, &folder);
+    if (s.status == Status::Nothing) {
       lv.current = c.next;
       continue;
     }
-    if (s != Status::Ok) return fail("open", path_);
+    if (!s.ok()) return fail("open", path_, s);
     // Without a link on the route a folder can be reached only once at a
     // level, so only routes through links need its identity; a plain walk
     // saves a call per folder.
     FolderId id;
     bool known = links > 0;
-    if (known && platform_.folderId(folder, &id) != Status::Ok) {
-      platform_.close(folder);
-      return fail("identify", path_);
+    if (known) {
+      Outcome identified = files_.folderId(folder, &id);
+      if (!identified.ok()) {
+        files_.close(folder);
+        return fail("identify", path_, identified);
+      }
     }
     if (known && failed_ != nullptr &&
         failed_->contains({id, static_cast<std::uint32_t>(level_)}, links)) {
-      platform_.close(folder);
+      files_.close(folder);
       lv.current = c.next;
       continue;
     }
     lv.folder = folder;
+    lv.listed = false;
     lv.id = id;
     lv.idKnown = known;
     lv.pathLength = path_.size();
@@ -374,10 +382,10 @@ Search::Step Search::searchStep() {
 
     ++level_;
     s = scanLevel(level_, level_ == last && !wantAll_, false);
-    if (s == Status::Nothing) {
+    if (s.status == Status::Nothing) {
       levels_[level_].current = Candidate::NONE;
-    } else if (s != Status::Ok) {
-      return fail("list", std::string_view(path_).substr(0, lv.pathLength));
+    } else if (!s.ok()) {
+      return fail("list", std::string_view(path_).substr(0, lv.pathLength), s);
     }
   }
 }
@@ -386,28 +394,29 @@ SearchResult Search::next() {
   if (fragments_.empty() || done_) return SearchResult::NotFound;
   if (!started_) {
     started_ = true;
-    sep_ = platform_.pathSeparator();
+    sep_ = files_.pathSeparator();
     Level& start = levels_[0];
     FolderHandle folder = NO_FOLDER;
-    Status s = fromCurrent_ ? platform_.openCurrent(&folder) : platform_.openPath(path_, &folder);
-    if (s == Status::Nothing) {
+    Outcome s = fromCurrent_ ? files_.openCurrent(&folder) : files_.openPath(path_, &folder);
+    if (s.status == Status::Nothing) {
       done_ = true;
       return SearchResult::NotFound;
     }
-    if (s != Status::Ok) {
+    if (!s.ok()) {
       done_ = true;
-      fail("open", path_);
+      fail("open", path_, s);
       return SearchResult::Failed;
     }
     start.folder = folder;
-    start.idKnown = platform_.folderId(folder, &start.id) == Status::Ok;
+    start.listed = false;
+    start.idKnown = files_.folderId(folder, &start.id).ok();
     start.pathLength = path_.size();
     level_ = 1;
     s = scanLevel(1, fragments_.size() == 1 && !wantAll_, false);
-    if (s == Status::Nothing) levels_[1].current = Candidate::NONE;
-    if (s != Status::Ok && s != Status::Nothing) {
+    if (s.status == Status::Nothing) levels_[1].current = Candidate::NONE;
+    if (!s.ok() && s.status != Status::Nothing) {
       done_ = true;
-      fail("list", path_);
+      fail("list", path_, s);
       return SearchResult::Failed;
     }
   }

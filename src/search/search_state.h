@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/file_system.h"
 
 // 0 when the lowercased fragment does not occur in name, else 1 + index of
 // the first occurrence. The name's letters A to Z are compared as a to z;
@@ -54,10 +54,11 @@ struct SearchBlame {
 
 // How the walk may use threads. With workers, once it has listed
 // `parallelAfter` folders, the subtrees of the first level's later
-// candidates are walked ahead on that many threads; what they find is taken
-// strictly in trial order, so nothing found or reported changes.
+// candidates are walked ahead on that many threads, never more than the
+// file system's walkThreads() allows besides the walk's own; what they find
+// is taken strictly in trial order, so nothing found or reported changes.
 struct WalkSettings {
-  // AUTO_WORKERS: a few, by the machine's cores, decided only once the
+  // AUTO_WORKERS: as many as the file system allows, decided only once the
   // walk proves big.
   static constexpr unsigned AUTO_WORKERS = ~0u;
   unsigned workers = 0;
@@ -70,7 +71,7 @@ class Search {
   // command-line order. The start is the folder `startPath`, opened afresh,
   // or, with `fromCurrent`, the current directory, whose path string is
   // `startPath`.
-  Search(Platform& platform, std::vector<std::string> fragments, std::string startPath,
+  Search(FileSystem& files, std::vector<std::string> fragments, std::string startPath,
          bool fromCurrent, WalkSettings settings = {});
   ~Search();
   Search(const Search&) = delete;
@@ -100,7 +101,7 @@ class Search {
 
   // A worker's walk of the subtree of one first-level candidate, below its
   // own descriptor `base` of the start folder.
-  Search(Platform& platform, const Pool& pool, FolderHandle base, std::size_t index);
+  Search(FileSystem& files, const Pool& pool, FolderHandle base, std::size_t index);
   void walkSubtree(Subtree* out, const std::atomic<bool>& cancel);
   void startPool();
   void stopPool();
@@ -108,18 +109,19 @@ class Search {
   void mergeBlame(const SearchBlame& later);
 
   Step searchStep();
-  Status scanLevel(std::size_t L, bool bestOnly, bool rescan);
-  Status openCandidate(std::size_t L, const Candidate& c, FolderHandle* folder);
-  Status ensureOpen(std::size_t L);
+  Outcome scanLevel(std::size_t L, bool bestOnly, bool rescan);
+  Outcome openCandidate(std::size_t L, const Candidate& c, FolderHandle* folder);
+  Outcome ensureOpen(std::size_t L);
   bool freeHandles(std::size_t keep);
-  Status checkFound(std::size_t L, const Candidate& c);
-  Step fail(std::string call, std::string_view path);
+  Outcome checkFound(std::size_t L, const Candidate& c);
+  Step fail(std::string call, std::string_view path, const Outcome& outcome);
   void backUp();
 
-  Platform& platform_;
-  std::vector<std::string> fragments_;  // lowercased
-  std::vector<Level> levels_;           // 0 is the start folder
-  std::size_t level_ = 0;               // the deepest level whose folder is entered
+  FileSystem& files_;
+  std::unique_ptr<FolderReader> reader_;  // this thread's listings
+  std::vector<std::string> fragments_;    // lowercased
+  std::vector<Level> levels_;             // 0 is the start folder
+  std::size_t level_ = 0;                 // the deepest level whose folder is entered
   bool started_ = false;
   bool fromCurrent_;
   std::string path_;

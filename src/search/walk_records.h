@@ -59,6 +59,7 @@ struct Search::Level {
   GrowArray<Candidate> candidates;          // in listing order, linked in rank order
   std::uint32_t current = Candidate::NONE;  // levelCurrent: the candidate in use
   FolderHandle folder = NO_FOLDER;          // its folder, while open
+  bool listed = false;                      // that folder was listed through this handle
   FolderId id;
   bool idKnown = false;        // id was taken
   std::size_t pathLength = 0;  // of path_ up to this level's name
@@ -99,5 +100,6 @@ struct Search::Pool {
   std::size_t nextTask = 0;
   std::atomic<bool> cancel{false};
   std::vector<std::thread> threads;
+  FileSystem* files = nullptr;
   FolderHandle startFolder = NO_FOLDER;
 };
