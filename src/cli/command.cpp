@@ -14,9 +14,9 @@ namespace {
 
 // A whole number from the environment variable `name`; false when it is
 // unset or not a plain number.
-bool environmentNumber(Platform& platform, const char* name, std::size_t* number) {
+bool environmentNumber(Terminal& terminal, const char* name, std::size_t* number) {
   std::string text;
-  if (!platform.environment(name, &text) || text.empty() || text.size() > 9) return false;
+  if (!terminal.environment(name, &text) || text.empty() || text.size() > 9) return false;
   std::size_t n = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return false;
@@ -29,15 +29,15 @@ bool environmentNumber(Platform& platform, const char* name, std::size_t* number
 // HOPDIR_THREADS counts every thread that walks, the command's own
 // included: 1 keeps the walk on one. HOPDIR_PARALLEL_AFTER is how many folders are listed before
 // they start.
-WalkSettings walkSettings(Platform& platform) {
+WalkSettings walkSettings(Terminal& terminal) {
   WalkSettings settings;
   std::size_t threads = 0;
-  if (environmentNumber(platform, "HOPDIR_THREADS", &threads) && threads > 0) {
+  if (environmentNumber(terminal, "HOPDIR_THREADS", &threads) && threads > 0) {
     settings.workers = static_cast<unsigned>(std::min<std::size_t>(threads - 1, 64));
   } else {
     settings.workers = WalkSettings::AUTO_WORKERS;
   }
-  environmentNumber(platform, "HOPDIR_PARALLEL_AFTER", &settings.parallelAfter);
+  environmentNumber(terminal, "HOPDIR_PARALLEL_AFTER", &settings.parallelAfter);
   return settings;
 }
 
@@ -66,29 +66,29 @@ constexpr const char* HELP =
     "Then \"c us lo\" goes to /usr/local, and \"ci us\" picks from every match.\n"
     "More in \"man hopdir\".\n";
 
-void showUsage(Platform& platform) {
-  const std::string sep(1, platform.pathSeparator());
-  platform.consoleWrite(std::string(BANNER) + "\n\r");
-  platform.consoleWrite("hopdir: changing to " + sep + "abcdef" + sep +
+void showUsage(const FileSystem& files, Terminal& terminal) {
+  const std::string sep(1, files.pathSeparator());
+  terminal.consoleWrite(std::string(BANNER) + "\n\r");
+  terminal.consoleWrite("hopdir: changing to " + sep + "abcdef" + sep +
                         "ghijklm enter:  c ab gh  or  c a jkl\n");
 }
 
-int report(Platform& platform, std::string_view call, std::string_view cause) {
+int report(Terminal& terminal, std::string_view call, std::string_view cause) {
   std::string text = "hopdir: ";
   text.append(call).append(": ").append(cause);
-  platform.consoleWrite(text);
+  terminal.consoleWrite(text);
   return 1;
 }
 
 // "Sorry, similar names not found." and, where it can tell, the fragment
 // that no path got past and where it was looked for.
-std::string notFound(Platform& platform, const Search& search,
+std::string notFound(const FileSystem& files, const Search& search,
                      const std::vector<std::string>& typed) {
   std::string text = NOT_FOUND;
   const SearchBlame& blame = search.blame();
   if (!blame.any) return text;
   text.append(" Nothing in ");
-  text.append(blame.folder.empty() ? std::string(1, platform.pathSeparator()) : blame.folder);
+  text.append(blame.folder.empty() ? std::string(1, files.pathSeparator()) : blame.folder);
   if (blame.otherFolders > 0) {
     text.append(" or ").append(std::to_string(blame.otherFolders));
     text.append(blame.otherFolders == 1 ? " other folder" : " other folders");
@@ -99,25 +99,26 @@ std::string notFound(Platform& platform, const Search& search,
   return text;
 }
 
-int writeOut(Platform& platform, std::string_view text) {
-  if (platform.stdoutWrite(text) == Status::Ok) return 0;
-  return report(platform, "write to standard output", platform.lastErrorText());
+int writeOut(Terminal& terminal, std::string_view text) {
+  Outcome written = terminal.stdoutWrite(text);
+  if (written.ok()) return 0;
+  return report(terminal, "write to standard output", terminal.describe(written.error));
 }
 
-int run(Platform& platform, int argc, char** argv) {
+int run(FileSystem& files, Terminal& terminal, int argc, char** argv) {
   Options options = parseOptions(argc, argv);
   if (!options.unknown.empty()) {
-    platform.consoleWrite("hopdir: unknown option: " + options.unknown + ". Try 'hopdir --help'.");
+    terminal.consoleWrite("hopdir: unknown option: " + options.unknown + ". Try 'hopdir --help'.");
     return 1;
   }
-  if (options.help) return writeOut(platform, HELP);
-  if (options.version) return writeOut(platform, "hopdir " HOPDIR_VERSION "\n");
+  if (options.help) return writeOut(terminal, HELP);
+  if (options.version) return writeOut(terminal, "hopdir " HOPDIR_VERSION "\n");
 
   // argv[0] is the program; a caller may pass no argument vector at all.
   std::vector<std::string> fragments;
   for (int i = options.firstFragment; i < argc; ++i) fragments.emplace_back(argv[i]);
   if (fragments.empty()) {
-    showUsage(platform);
+    showUsage(files, terminal);
     return 1;
   }
 
@@ -128,26 +129,27 @@ int run(Platform& platform, int argc, char** argv) {
   if (fromCurrent) {
     fragments[0].erase(0, 1);
     std::string dir;
-    if (platform.currentDirectory(&dir) != Status::Ok) {
-      return report(platform, "current directory", platform.lastErrorText());
+    Outcome current = terminal.currentDirectory(&dir);
+    if (!current.ok()) {
+      return report(terminal, "current directory", terminal.describe(current.error));
     }
-    if (!dir.empty()) startPath = platform.pathSeparator() + dir;
+    if (!dir.empty()) startPath = files.pathSeparator() + dir;
   }
 
   for (const std::string& f : fragments) {
     if (f.find_first_of("\\/") != std::string::npos) {
-      platform.consoleWrite("Use blank instead of backslash or slash!");
+      terminal.consoleWrite("Use blank instead of backslash or slash!");
       return 1;
     }
   }
 
   const std::vector<std::string> typed = fragments;
-  Search search(platform, std::move(fragments), std::move(startPath), fromCurrent,
-                walkSettings(platform));
+  Search search(files, std::move(fragments), std::move(startPath), fromCurrent,
+                walkSettings(terminal));
   if (options.list) search.wantAll();
   SearchResult result = search.next();
   if (result == SearchResult::Found && !options.list) {
-    return writeOut(platform, "cd " + search.path());
+    return writeOut(terminal, "cd " + search.path());
   }
   // Each path goes out as soon as it is found, so a reader sees the first
   // before the walk goes on.
@@ -155,29 +157,29 @@ int run(Platform& platform, int argc, char** argv) {
   for (; result == SearchResult::Found; result = search.next()) {
     std::string line = search.path();
     line.push_back(options.nulEnded ? '\0' : '\n');
-    Status s = platform.stdoutWrite(line);
-    if (s == Status::Nothing) return 0;  // the reader has had enough
-    if (s != Status::Ok) {
-      return report(platform, "write to standard output", platform.lastErrorText());
+    Outcome out = terminal.stdoutWrite(line);
+    if (out.status == Status::Nothing) return 0;  // the reader has had enough
+    if (!out.ok()) {
+      return report(terminal, "write to standard output", terminal.describe(out.error));
     }
     written = true;
   }
   if (result == SearchResult::Failed) {
-    return report(platform, search.failure().call, search.failure().cause);
+    return report(terminal, search.failure().call, search.failure().cause);
   }
   if (written) return 0;
-  platform.consoleWrite(notFound(platform, search, typed));
+  terminal.consoleWrite(notFound(files, search, typed));
   return 1;
 }
 
 }  // namespace
 
-int commandMain(Platform& platform, int argc, char** argv) {
+int commandMain(FileSystem& files, Terminal& terminal, int argc, char** argv) {
   try {
-    return run(platform, argc, argv);
+    return run(files, terminal, argc, argv);
   } catch (const std::bad_alloc&) {
     // Written without allocating.
-    platform.consoleWrite("hopdir: allocate memory: out of memory");
+    terminal.consoleWrite("hopdir: allocate memory: out of memory");
     return 1;
   }
 }

@@ -6,14 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "fake_platform.h"
+#include "fake_test.h"
 
 namespace {
 
-class Options_ : public ::testing::Test {
+class Options_ : public FakeTest {
  protected:
   void SetUp() override {
-    fakeReset();
     fakeTree({"/usr/local", "/usr/lib/local", "/opt/usr/lo", "/--help", "/-", "/busy/lot"});
   }
 };
@@ -119,14 +118,14 @@ TEST_F(Options_, ListThatFindsNothingSaysSo) {
 }
 
 TEST_F(Options_, ListEndsQuietlyWhenTheReaderGoesAway) {
-  fake.stdoutGone = true;
+  terminal.stdoutGone = true;
   FakeRun gone = fakeRun({"--list", "us", "lo"});
   EXPECT_EQ(gone.exitCode, 0);
   EXPECT_EQ(gone.console, "");
 
   fakeReset();
   fakeTree({"/usr/local"});
-  fake.stdoutFailure = "No space left on device";
+  terminal.stdoutFailure = "No space left on device";
   FakeRun full = fakeRun({"--list", "us"});
   EXPECT_EQ(full.exitCode, 1);
   EXPECT_EQ(full.console, "hopdir: write to standard output: No space left on device");
@@ -135,8 +134,8 @@ TEST_F(Options_, ListEndsQuietlyWhenTheReaderGoesAway) {
 // The first path is out before the walk goes on to look for the next.
 TEST_F(Options_, ListStreams) {
   std::string seenWhenOptEntered = "unset";
-  fake.onOpen = [&](const std::string& path) {
-    if (path == "/opt") seenWhenOptEntered = fake.out;
+  files.onOpen = [&](const std::string& path) {
+    if (path == "/opt") seenWhenOptEntered = terminal.out;
   };
   fakeRun({"--list", "", "l"});
   EXPECT_EQ(seenWhenOptEntered, "/usr/local\n/usr/lib\n");

@@ -5,16 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "fake_platform.h"
+#include "fake_test.h"
 
 namespace {
 
 const char* const NOT_FOUND = "Sorry, similar names not found.";
 
-class Search : public ::testing::Test {
- protected:
-  void SetUp() override { fakeReset(); }
-};
+class Search : public FakeTest {};
 
 }  // namespace
 
@@ -156,7 +153,7 @@ TEST_F(Search, NoLimitOnDepthOrFragments) {
 
 TEST_F(Search, FailedWriteToStandardOutputIsAFailure) {
   fakeTree({"/ab"});
-  fake.stdoutFailure = "No space left on device";
+  terminal.stdoutFailure = "No space left on device";
   FakeRun run = fakeRun({"ab"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.console, "hopdir: write to standard output: No space left on device");
