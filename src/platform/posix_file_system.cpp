@@ -6,6 +6,7 @@
 #include <limits.h>
 #include <sched.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #ifdef __linux__
@@ -213,9 +214,17 @@ class PosixFileSystem final : public FileSystem {
   // A descriptor table of the worker's own: threads that share one spend
   // their time waiting for its lock at every open and close. Where that
   // fails the worker simply shares the table.
+  // A worker's own descriptor table: opens and closes no longer wait on
+  // the other threads'. The copy it starts with holds the descriptors the
+  // other threads had open, which it never uses; closing them in its own
+  // table touches no other thread's and leaves it the whole limit.
   void enterWorker() override {
 #ifdef __linux__
+#ifdef SYS_close_range
+    if (unshare(CLONE_FILES) == 0) (void)syscall(SYS_close_range, 3u, ~0u, 0u);
+#else
     (void)unshare(CLONE_FILES);
+#endif
 #endif
   }
 

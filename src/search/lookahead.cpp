@@ -13,22 +13,17 @@ constexpr std::size_t WORKER_STACK = 512 * 1024;
 }  // namespace
 
 Lookahead::Lookahead(FileSystem& fs, WalkShared& shared, unsigned workers)
-    : fs_(fs), shared_(shared) {
-  fs_.prepareWorkers();
-  for (unsigned w = 0; w < workers; ++w) {
-    auto thread = std::make_unique<WorkerThread>([this] { work(); }, WORKER_STACK);
-    if (!thread->started()) break;
-    threads_.push_back(std::move(thread));
-  }
-}
+    : fs_(fs), shared_(shared), workers_(workers) {}
 
 Lookahead::~Lookahead() {
   shared_.stop.store(true);
+  std::vector<std::unique_ptr<WorkerThread>> threads;
   {
     std::lock_guard lock(mutex_);
+    threads.swap(threads_);
   }
   queuedOrStop_.notify_all();
-  threads_.clear();  // joins them
+  threads.clear();  // joins them
 }
 
 std::shared_ptr<WalkTask> Lookahead::popQueued() {
@@ -101,6 +96,7 @@ void Lookahead::walkToEnd(WalkTask& task, FolderReader& reader, FailedSubtrees& 
   Walk walk(fs_, shared_, reader, failed, listed);
   walk.setLookahead(this);
   walk.startTask(task);
+  bool recorded = false;
   for (;;) {
     WalkStep step = walk.searchStep();
     WalkTask::Item item{};
@@ -109,6 +105,7 @@ void Lookahead::walkToEnd(WalkTask& task, FolderReader& reader, FailedSubtrees& 
       case WalkStep::Found:
         item.kind = WalkTask::Item::Kind::Path;
         item.path = walk.path();
+        recorded = true;
         if (shared_.wantAll) {
           record(task, &item, nullptr);
           continue;
@@ -121,9 +118,16 @@ void Lookahead::walkToEnd(WalkTask& task, FolderReader& reader, FailedSubtrees& 
         item.kind = WalkTask::Item::Kind::Handed;
         item.task = walk.handed();
         item.before = walk.takeBlame();
+        recorded = true;
         record(task, &item, nullptr);
         continue;
       case WalkStep::Failed:
+        if (walk.failedWith() == Status::OutOfHandles && !recorded) {
+          // Short of descriptors before it had anything to say: the
+          // search's thread walks the range itself, with its own.
+          giveBack(task);
+          return;
+        }
         item.kind = WalkTask::Item::Kind::Failure;
         item.failure = walk.failure();
         end = walk.takeBlame();
@@ -137,13 +141,35 @@ void Lookahead::walkToEnd(WalkTask& task, FolderReader& reader, FailedSubtrees& 
   }
 }
 
+void Lookahead::giveBack(WalkTask& task) {
+  std::lock_guard lock(mutex_);
+  // Pending but queued no more: only the search's thread takes it now.
+  task.state = WalkTask::State::Pending;
+  if (searchWaits_) progress_.notify_all();
+}
+
 void Lookahead::hand(std::shared_ptr<WalkTask> task) {
   {
     std::lock_guard lock(mutex_);
     queue_.push_back(std::move(task));
-    queued_.fetch_add(1, std::memory_order_relaxed);
+    unsigned queued = queued_.fetch_add(1, std::memory_order_relaxed) + 1;
     // The search's thread, waiting, takes work as a worker would.
     if (searchWaits_) progress_.notify_all();
+    if (idle_.load(std::memory_order_relaxed) < queued && threads_.size() < workers_ &&
+        !shared_.stop.load()) {
+      if (!prepared_) {
+        prepared_ = true;
+        fs_.prepareWorkers();
+      }
+      auto thread = std::make_unique<WorkerThread>([this] { work(); }, WORKER_STACK);
+      if (thread->started()) {
+        threads_.push_back(std::move(thread));
+        started_.store(static_cast<unsigned>(threads_.size()), std::memory_order_relaxed);
+      } else {
+        // The system gives no more: no walk waits for one.
+        started_.store(workers_, std::memory_order_relaxed);
+      }
+    }
   }
   queuedOrStop_.notify_one();
 }
@@ -177,7 +203,7 @@ void Lookahead::helpOrWait(WalkTask& task, std::size_t read, FolderReader& reade
       searchWaits_ = true;
       idle_.fetch_add(1, std::memory_order_relaxed);
       progress_.wait(lock, [&] {
-        return task.items.size() > read || task.state == WalkTask::State::Done ||
+        return task.items.size() > read || task.state != WalkTask::State::Running ||
                !queue_.empty();
       });
       idle_.fetch_sub(1, std::memory_order_relaxed);

@@ -20,18 +20,19 @@
 
 class Lookahead {
  public:
-  // Starts `workers` threads; fewer where the system gives fewer.
+  // Up to `workers` threads, each started when a range is handed out that
+  // no waiting thread takes: a walk with nothing to share costs none.
   Lookahead(FileSystem& fs, WalkShared& shared, unsigned workers);
   // Stops them; what they were walking is dropped.
   ~Lookahead();
   Lookahead(const Lookahead&) = delete;
   Lookahead& operator=(const Lookahead&) = delete;
 
-  bool running() const { return !threads_.empty(); }
-
-  // A worker waits for work that no range in the queue will give it.
+  // A thread waits for work that no range in the queue will give it, or
+  // another may start.
   bool hungry() const {
-    return idle_.load(std::memory_order_relaxed) > queued_.load(std::memory_order_relaxed);
+    return idle_.load(std::memory_order_relaxed) > queued_.load(std::memory_order_relaxed) ||
+           started_.load(std::memory_order_relaxed) < workers_;
   }
 
   // Queues a range for whichever thread takes it first.
@@ -58,6 +59,7 @@ class Lookahead {
   void walkToEnd(WalkTask& task, FolderReader& reader, FailedSubtrees& failed,
                  std::size_t& listed);
   std::shared_ptr<WalkTask> popQueued();  // with mutex_ held
+  void giveBack(WalkTask& task);
   // Adds `item` (if any) to what `task` came to; with `blameAtEnd`, the
   // task is done.
   void record(WalkTask& task, WalkTask::Item* item, Blame* blameAtEnd);
@@ -69,6 +71,9 @@ class Lookahead {
   std::condition_variable progress_;      // the search's thread waits on it
   bool searchWaits_ = false;
   std::deque<std::shared_ptr<WalkTask>> queue_;
+  const unsigned workers_;
+  std::atomic<unsigned> started_{0};
+  bool prepared_ = false;
   std::atomic<unsigned> idle_{0};
   std::atomic<unsigned> queued_{0};
   std::vector<std::unique_ptr<WorkerThread>> threads_;

@@ -74,10 +74,6 @@ void Search::maybeStartLookahead() {
                          : std::min(settings_.workers, threads - 1);
   if (workers == 0) return;
   lookahead_ = std::make_unique<Lookahead>(fs_, *shared_, workers);
-  if (!lookahead_->running()) {
-    lookahead_.reset();
-    return;
-  }
   for (Source& s : sources_) {
     if (s.walk != nullptr) s.walk->setLookahead(lookahead_.get());
   }

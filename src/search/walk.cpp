@@ -23,11 +23,19 @@ Walk::Walk(FileSystem& fs, const WalkShared& shared, FolderReader& reader,
       shared_(shared),
       reader_(reader),
       failed_(failed),
-      listed_(listed),
-      levels_(shared.fragments.size() + 1) {}
+      listed_(listed) {}
+
+// Levels are made as the walk first goes down to them, from the folder its
+// list is in: a deep tree costs what the walk has been through, and a walk
+// of a handed-out range nothing above it.
+Level& Walk::at(std::size_t L) {
+  while (levels_.size() <= L - base_) levels_.emplace_back();
+  return levels_[L - base_];
+}
 
 void Walk::startAtRoot(Folder start, const std::string& startPath, const FolderId* startId) {
-  Level& lv = levels_[0];
+  base_ = 0;
+  Level& lv = at(0);
   lv.folder = std::move(start);
   lv.idKnown = startId != nullptr;
   if (startId != nullptr) lv.id = *startId;
@@ -39,13 +47,14 @@ void Walk::startAtRoot(Folder start, const std::string& startPath, const FolderI
 
 void Walk::startTask(const WalkTask& task) {
   root_ = level_ = task.level;
-  Level& parent = levels_[root_ - 1];
+  base_ = root_ - 1;
+  Level& parent = at(root_ - 1);
   path_ = task.parentPath;
   parent.pathLength = path_.size();
   parent.id = task.parentId;
   parent.idKnown = task.parentIdKnown;
   parent.links = task.parentLinks;
-  Level& lv = levels_[root_];
+  Level& lv = at(root_);
   lv.names.append(task.names.data(), task.names.size());
   lv.candidates.append(task.candidates.data(), task.candidates.size());
   for (std::uint32_t i = 0; i < lv.candidates.size(); ++i) {
@@ -63,6 +72,7 @@ WalkStep Walk::fail(const char* call, std::size_t pathLength, const Outcome& o) 
     failure_.call.append(path_, 0, pathLength);
   }
   failure_.cause = fs_.describe(o.error);
+  failedWith_ = o.status;
   return WalkStep::Failed;
 }
 
@@ -72,8 +82,8 @@ WalkStep Walk::fail(const char* call, std::size_t pathLength, const Outcome& o) 
 bool Walk::freeHandles(std::size_t keep) {
   bool freed = false;
   for (std::size_t k = root_ - 1; k < keep; ++k) {
-    if (levels_[k].folder.open()) {
-      levels_[k].folder.reset();
+    if (at(k).folder.open()) {
+      at(k).folder.reset();
       freed = true;
     }
   }
@@ -94,17 +104,17 @@ Outcome Walk::withHandles(std::size_t keep, Open open) {
 // level above, or from the root. Nothing when what is there now is no longer
 // the folder the walk entered.
 Outcome Walk::ensureOpen(std::size_t L) {
-  Level& lv = levels_[L];
+  Level& lv = at(L);
   if (lv.folder.open()) return {};
   const std::size_t top = root_ - 1;
   std::size_t above = L;
-  while (above > top && !levels_[above - 1].folder.open()) --above;
+  while (above > top && !at(above - 1).folder.open()) --above;
   FolderHandle handle = NO_FOLDER;
   // The folder it opens below stays open; from the root, none is open.
   Outcome o = withHandles(above > top ? above - 1 : top, [&] {
     if (above == top) return fs_.openPath(std::string_view(path_).substr(0, lv.pathLength), &handle);
-    std::size_t from = levels_[above - 1].pathLength + 1;
-    return fs_.openBelow(levels_[above - 1].folder.handle(),
+    std::size_t from = at(above - 1).pathLength + 1;
+    return fs_.openBelow(at(above - 1).folder.handle(),
                          std::string_view(path_).substr(from, lv.pathLength - from), &handle);
   });
   if (o.status == Status::Nothing) lv.tainted = true;
@@ -131,7 +141,7 @@ Outcome Walk::openCandidate(std::size_t L, const Candidate& c, FolderHandle* fol
   Outcome o = ensureOpen(L - 1);
   if (!o.ok()) return o;
   return withHandles(L - 1, [&] {
-    return fs_.openBelow(levels_[L - 1].folder.handle(), levels_[L].name(c), folder);
+    return fs_.openBelow(at(L - 1).folder.handle(), at(L).name(c), folder);
   });
 }
 
@@ -141,8 +151,8 @@ Outcome Walk::openCandidate(std::size_t L, const Candidate& c, FolderHandle* fol
 // costs little more than reading it. A rescan lists the folder again in
 // full, when the best has been tried.
 Outcome Walk::scanLevel(std::size_t L, bool bestOnly, bool rescan) {
-  Level& lv = levels_[L];
-  Level& parent = levels_[L - 1];
+  Level& lv = at(L);
+  Level& parent = at(L - 1);
   lv.names.clear();
   lv.candidates.clear();
   lv.current = Candidate::NONE;
@@ -198,11 +208,11 @@ Outcome Walk::checkFound(std::size_t L, const Candidate& c) {
   Outcome o = ensureOpen(L - 1);
   if (!o.ok()) return o;
   FolderId id;
-  o = fs_.entryId(levels_[L - 1].folder.handle(), levels_[L].name(c), &id);
+  o = fs_.entryId(at(L - 1).folder.handle(), at(L).name(c), &id);
   if (!o.ok()) return o;
   // Resolving a path beyond PATH_MAX needs descriptors of its own.
   o = withHandles(L, [&] { return fs_.checkReachable(path_, id); });
-  if (o.status == Status::Nothing) levels_[L - 1].tainted = true;
+  if (o.status == Status::Nothing) at(L - 1).tainted = true;
   return o;
 }
 
@@ -211,12 +221,12 @@ Outcome Walk::checkFound(std::size_t L, const Candidate& c) {
 // check.
 void Walk::backUp() {
   std::size_t L = level_ - 1;
-  Level& lv = levels_[L];
+  Level& lv = at(L);
   if (lv.idKnown && !lv.yielded && !lv.tainted) {
     failed_.add({lv.id, static_cast<std::uint32_t>(L)}, lv.links);
   }
-  levels_[L - 1].tainted = levels_[L - 1].tainted || lv.tainted;
-  levels_[L - 1].yielded = levels_[L - 1].yielded || lv.yielded;
+  at(L - 1).tainted = at(L - 1).tainted || lv.tainted;
+  at(L - 1).yielded = at(L - 1).yielded || lv.yielded;
   lv.folder.reset();
   lv.current = lv.candidates[lv.current].next;
   level_ = L;
@@ -227,7 +237,7 @@ void Walk::backUp() {
 // the last level's are only checked.
 void Walk::handOut() {
   for (std::size_t D = root_; D <= level_; ++D) {
-    Level& lv = levels_[D];
+    Level& lv = at(D);
     std::size_t untried = 0;
     for (std::uint32_t j = lv.candidates[lv.current].next; j != Candidate::NONE;
          j = lv.candidates[j].next) {
@@ -238,7 +248,7 @@ void Walk::handOut() {
     std::uint32_t cut = lv.current;
     for (std::size_t k = 0; k < untried / 2; ++k) cut = lv.candidates[cut].next;
     auto task = std::make_shared<WalkTask>();
-    const Level& parent = levels_[D - 1];
+    const Level& parent = at(D - 1);
     task->level = D;
     task->parentPath.assign(path_, 0, parent.pathLength);
     task->parentId = parent.id;
@@ -256,7 +266,7 @@ void Walk::handOut() {
     lv.candidates[cut].next = Candidate::NONE;
     // What is found in it is not known here: no folder around it may be
     // remembered as failed.
-    for (std::size_t k = root_; k < D; ++k) levels_[k].yielded = true;
+    for (std::size_t k = root_; k < D; ++k) at(k).yielded = true;
     lv.handed.push_back(task);
     lookahead_->hand(std::move(task));
     return;
@@ -268,12 +278,12 @@ WalkStep Walk::searchStep() {
   if (scanPending_) {
     scanPending_ = false;
     Outcome o = scanLevel(1, last == 1 && !shared_.wantAll, false);
-    if (o.status == Status::Nothing) levels_[1].current = Candidate::NONE;
-    if (!o.ok() && o.status != Status::Nothing) return fail("list", levels_[0].pathLength, o);
+    if (o.status == Status::Nothing) at(1).current = Candidate::NONE;
+    if (!o.ok() && o.status != Status::Nothing) return fail("list", at(0).pathLength, o);
   }
   for (;;) {
     if (shared_.stop.load(std::memory_order_relaxed)) return WalkStep::Exhausted;
-    Level& lv = levels_[level_];
+    Level& lv = at(level_);
     if (lv.current == Candidate::NONE && lv.bestOnly) {
       // The best has been tried: rank the rest, without the one tried.
       lv.bestOnly = false;
@@ -281,7 +291,7 @@ WalkStep Walk::searchStep() {
       Outcome o = ensureOpen(level_ - 1);
       if (o.ok()) o = scanLevel(level_, false, true);
       if (o.status == Status::Nothing) continue;
-      if (!o.ok()) return fail("list", levels_[level_ - 1].pathLength, o);
+      if (!o.ok()) return fail("list", at(level_ - 1).pathLength, o);
       if (lv.current != Candidate::NONE && lv.name(lv.candidates[lv.current]) == tried) {
         lv.current = lv.candidates[lv.current].next;
       }
@@ -300,7 +310,7 @@ WalkStep Walk::searchStep() {
     if (level_ < last && lookahead_ != nullptr && lookahead_->hungry()) handOut();
 
     const Candidate c = lv.candidates[lv.current];
-    const Level& parent = levels_[level_ - 1];
+    const Level& parent = at(level_ - 1);
     int links = parent.links + (c.viaLink ? 1 : 0);
     path_.resize(parent.pathLength);
     path_.push_back(shared_.separator);
@@ -314,7 +324,7 @@ WalkStep Walk::searchStep() {
       Outcome o = checkFound(level_, c);
       lv.current = c.next;
       if (o.ok()) {
-        for (std::size_t k = root_; k < level_; ++k) levels_[k].yielded = true;
+        for (std::size_t k = root_; k < level_; ++k) at(k).yielded = true;
         return WalkStep::Found;
       }
       if (o.status != Status::Nothing) return fail("check", path_.size(), o);
@@ -353,7 +363,7 @@ WalkStep Walk::searchStep() {
     ++level_;
     o = scanLevel(level_, level_ == last && !shared_.wantAll, false);
     if (o.status == Status::Nothing) {
-      levels_[level_].current = Candidate::NONE;
+      at(level_).current = Candidate::NONE;
     } else if (!o.ok()) {
       return fail("list", lv.pathLength, o);
     }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +42,8 @@ class Walk {
 
   const std::string& path() const { return path_; }
   const SearchFailure& failure() const { return failure_; }
+  // After Failed: the status of the call that failed.
+  Status failedWith() const { return failedWith_; }
   std::shared_ptr<WalkTask> handed() { return std::move(handed_); }
   // What it has seen since the last call.
   Blame takeBlame() { return std::exchange(blame_, Blame{}); }
@@ -63,12 +66,16 @@ class Walk {
   FailedSubtrees& failed_;
   std::size_t& listed_;
   Lookahead* lookahead_ = nullptr;
-  std::vector<Level> levels_;
-  std::size_t root_ = 1;     // the level whose list it started with
+  Level& at(std::size_t L);
+
+  std::deque<Level> levels_;  // from level base_ on
+  std::size_t base_ = 0;      // the folder its first list is in
+  std::size_t root_ = 1;      // the level whose list it started with
   std::size_t level_ = 1;    // the deepest level whose list is in use
   bool scanPending_ = false;  // the root list is still to be read
   std::string path_;
   SearchFailure failure_;
+  Status failedWith_ = Status::Ok;
   Blame blame_;
   std::shared_ptr<WalkTask> handed_;
   std::vector<std::uint32_t> rankHeads_;

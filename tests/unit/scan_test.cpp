@@ -15,6 +15,7 @@ class ScanLevel : public FakeTest {
   // every candidate is a complete path, handed out in rank order.
   std::vector<std::string> rankRoot(const std::string& fragment) {
     Search search(files, {fragment}, "", false);
+    search.wantAll();
     std::vector<std::string> paths;
     while (search.next() == SearchResult::Found) paths.push_back(search.path());
     return paths;
