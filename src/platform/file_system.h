@@ -144,6 +144,11 @@ class FileSystem {
   // serves one thread only.
   virtual unsigned walkThreads() { return 1; }
 
+  // How many folders the command's thread and its workers may hold open
+  // together where they share one table of descriptors; SIZE_MAX where each
+  // worker has a table of its own, or there is no limit.
+  virtual std::size_t sharedHandleLimit() { return SIZE_MAX; }
+
   // Called once on the command's thread before the first worker starts,
   // and at the start of each worker thread, so that the platform can make
   // room for them and give each what it needs of its own.

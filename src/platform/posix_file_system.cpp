@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -197,6 +198,19 @@ class PosixFileSystem final : public FileSystem {
 #endif
   }
 
+  std::size_t sharedHandleLimit() override {
+#if defined(__linux__) && !defined(__SANITIZE_THREAD__)
+    return SIZE_MAX;  // each worker has a table of its own: enterWorker
+#else
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+        limit.rlim_cur >= SIZE_MAX) {
+      return SIZE_MAX;
+    }
+    return static_cast<std::size_t>(limit.rlim_cur);
+#endif
+  }
+
   void prepareWorkers() override {
     if (tableGrown_.exchange(true)) return;
     // Grow the descriptor table once, before any thread runs: growing it
@@ -219,7 +233,9 @@ class PosixFileSystem final : public FileSystem {
   // other threads had open, which it never uses; closing them in its own
   // table touches no other thread's and leaves it the whole limit.
   void enterWorker() override {
-#ifdef __linux__
+    // ThreadSanitizer follows descriptors by number across the process, so
+    // tables of their own would look to it like races on one descriptor.
+#if defined(__linux__) && !defined(__SANITIZE_THREAD__)
 #ifdef SYS_close_range
     if (unshare(CLONE_FILES) == 0) (void)syscall(SYS_close_range, 3u, ~0u, 0u);
 #else

@@ -96,7 +96,7 @@ void Lookahead::walkToEnd(WalkTask& task, FolderReader& reader, FailedSubtrees& 
   Walk walk(fs_, shared_, reader, failed, listed);
   walk.setLookahead(this);
   walk.startTask(task);
-  bool recorded = false;
+  walk.givesBackWhenShort();
   for (;;) {
     WalkStep step = walk.searchStep();
     WalkTask::Item item{};
@@ -105,7 +105,6 @@ void Lookahead::walkToEnd(WalkTask& task, FolderReader& reader, FailedSubtrees& 
       case WalkStep::Found:
         item.kind = WalkTask::Item::Kind::Path;
         item.path = walk.path();
-        recorded = true;
         if (shared_.wantAll) {
           record(task, &item, nullptr);
           continue;
@@ -118,16 +117,9 @@ void Lookahead::walkToEnd(WalkTask& task, FolderReader& reader, FailedSubtrees& 
         item.kind = WalkTask::Item::Kind::Handed;
         item.task = walk.handed();
         item.before = walk.takeBlame();
-        recorded = true;
         record(task, &item, nullptr);
         continue;
       case WalkStep::Failed:
-        if (walk.failedWith() == Status::OutOfHandles && !recorded) {
-          // Short of descriptors before it had anything to say: the
-          // search's thread walks the range itself, with its own.
-          giveBack(task);
-          return;
-        }
         item.kind = WalkTask::Item::Kind::Failure;
         item.failure = walk.failure();
         end = walk.takeBlame();
@@ -139,13 +131,6 @@ void Lookahead::walkToEnd(WalkTask& task, FolderReader& reader, FailedSubtrees& 
         return;
     }
   }
-}
-
-void Lookahead::giveBack(WalkTask& task) {
-  std::lock_guard lock(mutex_);
-  // Pending but queued no more: only the search's thread takes it now.
-  task.state = WalkTask::State::Pending;
-  if (searchWaits_) progress_.notify_all();
 }
 
 void Lookahead::hand(std::shared_ptr<WalkTask> task) {

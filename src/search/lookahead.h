@@ -59,7 +59,6 @@ class Lookahead {
   void walkToEnd(WalkTask& task, FolderReader& reader, FailedSubtrees& failed,
                  std::size_t& listed);
   std::shared_ptr<WalkTask> popQueued();  // with mutex_ held
-  void giveBack(WalkTask& task);
   // Adds `item` (if any) to what `task` came to; with `blameAtEnd`, the
   // task is done.
   void record(WalkTask& task, WalkTask::Item* item, Blame* blameAtEnd);

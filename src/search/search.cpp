@@ -3,6 +3,7 @@
 // whose items are taken as they come; a handed range's place in trial
 // order is where its walk says, so pushing it there keeps the order.
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "search/blame.h"
@@ -72,6 +73,14 @@ void Search::maybeStartLookahead() {
   unsigned workers = settings_.workers == WalkSettings::AUTO_WORKERS
                          ? threads - 1
                          : std::min(settings_.workers, threads - 1);
+  // Where the threads share one table of descriptors, only as many as
+  // leave each a folder per level and a few to spare.
+  const std::size_t limit = fs_.sharedHandleLimit();
+  if (limit != SIZE_MAX) {
+    const std::size_t perThread = shared_->fragments.size() + 2, spare = 16;
+    std::size_t fit = limit < spare + 2 * perThread ? 0 : (limit - spare) / perThread - 1;
+    workers = static_cast<unsigned>(std::min<std::size_t>(workers, fit));
+  }
   if (workers == 0) return;
   lookahead_ = std::make_unique<Lookahead>(fs_, *shared_, workers);
   for (Source& s : sources_) {

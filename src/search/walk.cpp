@@ -72,7 +72,6 @@ WalkStep Walk::fail(const char* call, std::size_t pathLength, const Outcome& o) 
     failure_.call.append(path_, 0, pathLength);
   }
   failure_.cause = fs_.describe(o.error);
-  failedWith_ = o.status;
   return WalkStep::Failed;
 }
 
@@ -232,6 +231,30 @@ void Walk::backUp() {
   level_ = L;
 }
 
+// The candidates of level D's list from `first` on, in trial order, as a
+// range for another walk. What is found in it is not known here: no folder
+// around it may be remembered as failed.
+std::shared_ptr<WalkTask> Walk::rangeFrom(std::size_t D, std::uint32_t first) {
+  Level& lv = at(D);
+  const Level& parent = at(D - 1);
+  auto task = std::make_shared<WalkTask>();
+  task->level = D;
+  task->parentPath.assign(path_, 0, parent.pathLength);
+  task->parentId = parent.id;
+  task->parentIdKnown = parent.idKnown;
+  task->parentLinks = parent.links;
+  for (std::uint32_t j = first; j != Candidate::NONE; j = lv.candidates[j].next) {
+    Candidate c = lv.candidates[j];
+    std::string_view name = lv.name(c);
+    c.nameAt = static_cast<std::uint32_t>(task->names.size());
+    task->names.append(name);
+    task->candidates.push_back(c);
+  }
+  for (std::size_t k = root_; k < D; ++k) at(k).yielded = true;
+  lv.handed.push_back(task);
+  return task;
+}
+
 // Hands the later half of the untried candidates of the shallowest level
 // that has any to the look-ahead. Only levels whose candidates are entered:
 // the last level's are only checked.
@@ -247,30 +270,36 @@ void Walk::handOut() {
     // The first half stays, the rest goes: at least one.
     std::uint32_t cut = lv.current;
     for (std::size_t k = 0; k < untried / 2; ++k) cut = lv.candidates[cut].next;
-    auto task = std::make_shared<WalkTask>();
-    const Level& parent = at(D - 1);
-    task->level = D;
-    task->parentPath.assign(path_, 0, parent.pathLength);
-    task->parentId = parent.id;
-    task->parentIdKnown = parent.idKnown;
-    task->parentLinks = parent.links;
-    task->candidates.reserve(untried - untried / 2);
-    for (std::uint32_t j = lv.candidates[cut].next; j != Candidate::NONE;
-         j = lv.candidates[j].next) {
-      Candidate c = lv.candidates[j];
-      std::string_view name = lv.name(c);
-      c.nameAt = static_cast<std::uint32_t>(task->names.size());
-      task->names.append(name);
-      task->candidates.push_back(c);
-    }
+    std::shared_ptr<WalkTask> task = rangeFrom(D, lv.candidates[cut].next);
     lv.candidates[cut].next = Candidate::NONE;
-    // What is found in it is not known here: no folder around it may be
-    // remembered as failed.
-    for (std::size_t k = root_; k < D; ++k) at(k).yielded = true;
-    lv.handed.push_back(task);
     lookahead_->hand(std::move(task));
     return;
   }
+}
+
+// Out of descriptors on a thread that shares them with others, which may
+// give theirs back any moment: everything this walk has not done, from the
+// current candidate of its deepest level on, goes back in trial order to
+// the search's thread, as ranges no other worker takes.
+void Walk::giveBackRest() {
+  for (std::size_t D = root_; D <= level_; ++D) {
+    Level& lv = at(D);
+    std::uint32_t first = D == level_ || lv.current == Candidate::NONE
+                              ? lv.current
+                              : lv.candidates[lv.current].next;
+    if (first == Candidate::NONE) continue;
+    rangeFrom(D, first);
+    if (D == level_) {
+      lv.current = Candidate::NONE;
+    } else {
+      lv.candidates[lv.current].next = Candidate::NONE;
+    }
+  }
+}
+
+// Whether a failure is one to give back rather than report.
+bool Walk::givesBack(const Outcome& o) const {
+  return givesBack_ && o.status == Status::OutOfHandles;
 }
 
 WalkStep Walk::searchStep() {
@@ -291,6 +320,14 @@ WalkStep Walk::searchStep() {
       Outcome o = ensureOpen(level_ - 1);
       if (o.ok()) o = scanLevel(level_, false, true);
       if (o.status == Status::Nothing) continue;
+      if (givesBack(o)) {
+        // Its parent's candidate is walked again, from the start.
+        lv.candidates.clear();
+        --level_;
+        at(level_).folder.reset();
+        giveBackRest();
+        continue;
+      }
       if (!o.ok()) return fail("list", at(level_ - 1).pathLength, o);
       if (lv.current != Candidate::NONE && lv.name(lv.candidates[lv.current]) == tried) {
         lv.current = lv.candidates[lv.current].next;
@@ -321,8 +358,14 @@ WalkStep Walk::searchStep() {
     }
 
     if (level_ == last) {
+      const std::uint32_t tried = lv.current;
       Outcome o = checkFound(level_, c);
       lv.current = c.next;
+      if (givesBack(o)) {
+        lv.current = tried;
+        giveBackRest();
+        continue;
+      }
       if (o.ok()) {
         for (std::size_t k = root_; k < level_; ++k) at(k).yielded = true;
         return WalkStep::Found;
@@ -335,6 +378,10 @@ WalkStep Walk::searchStep() {
     Outcome o = openCandidate(level_, c, &handle);
     if (o.status == Status::Nothing) {
       lv.current = c.next;
+      continue;
+    }
+    if (givesBack(o)) {
+      giveBackRest();
       continue;
     }
     if (!o.ok()) return fail("open", path_.size(), o);
@@ -364,6 +411,12 @@ WalkStep Walk::searchStep() {
     o = scanLevel(level_, level_ == last && !shared_.wantAll, false);
     if (o.status == Status::Nothing) {
       at(level_).current = Candidate::NONE;
+    } else if (givesBack(o)) {
+      at(level_).candidates.clear();
+      at(level_).current = Candidate::NONE;
+      --level_;
+      lv.folder.reset();
+      giveBackRest();
     } else if (!o.ok()) {
       return fail("list", lv.pathLength, o);
     }

@@ -37,13 +37,16 @@ class Walk {
   void startTask(const WalkTask& task);
   // Where to hand out work; null for none.
   void setLookahead(Lookahead* lookahead) { lookahead_ = lookahead; }
+  // On a worker: short of descriptors, it hands what is left back
+  // (Handed) instead of failing.
+  void givesBackWhenShort() { givesBack_ = true; }
 
   WalkStep searchStep();
 
   const std::string& path() const { return path_; }
   const SearchFailure& failure() const { return failure_; }
   // After Failed: the status of the call that failed.
-  Status failedWith() const { return failedWith_; }
+
   std::shared_ptr<WalkTask> handed() { return std::move(handed_); }
   // What it has seen since the last call.
   Blame takeBlame() { return std::exchange(blame_, Blame{}); }
@@ -58,6 +61,9 @@ class Walk {
   bool freeHandles(std::size_t keep);
   void backUp();
   void handOut();
+  void giveBackRest();
+  bool givesBack(const Outcome& o) const;
+  std::shared_ptr<WalkTask> rangeFrom(std::size_t D, std::uint32_t first);
   WalkStep fail(const char* call, std::size_t pathLength, const Outcome& o);
 
   FileSystem& fs_;
@@ -75,7 +81,7 @@ class Walk {
   bool scanPending_ = false;  // the root list is still to be read
   std::string path_;
   SearchFailure failure_;
-  Status failedWith_ = Status::Ok;
+  bool givesBack_ = false;
   Blame blame_;
   std::shared_ptr<WalkTask> handed_;
   std::vector<std::uint32_t> rankHeads_;

@@ -176,10 +176,16 @@ Outcome FakeFileSystem::openAt(Lock& lock, std::string real, std::string reached
   if (!dir.openFailure.empty()) return fail(Status::Failed, dir.openFailure);
   if (!dir.enterable) return fail(Status::Nothing, "Permission denied");
   if (openNow == maxOpen) return fail(Status::OutOfHandles, "Too many open files");
+  auto worker = workerOpen_.find(std::this_thread::get_id());
+  std::size_t* workerCount = worker == workerOpen_.end() ? nullptr : &worker->second;
+  if (workerCount != nullptr && *workerCount == workerMaxOpen) {
+    return fail(Status::OutOfHandles, "Too many open files");
+  }
   std::size_t slot = 0;
   while (slot < open_.size() && open_[slot].used) ++slot;
   if (slot == open_.size()) open_.emplace_back();
-  open_[slot] = Open{true, std::move(real), reached, 0};
+  open_[slot] = Open{true, std::move(real), reached, 0, workerCount};
+  if (workerCount != nullptr) ++*workerCount;
   *folder = static_cast<FolderHandle>(slot);
   openPeak = std::max(openPeak, ++openNow);
   if (onOpen) {
@@ -238,7 +244,9 @@ Outcome FakeFileSystem::entryId(FolderHandle parent, std::string_view name, Fold
 
 void FakeFileSystem::close(FolderHandle folder) {
   Lock lock(mutex_);
-  openOf(folder).used = false;
+  Open& open = openOf(folder);
+  open.used = false;
+  if (open.workerCount != nullptr) --*open.workerCount;
   --openNow;
 }
 
@@ -287,6 +295,7 @@ void FakeFileSystem::prepareWorkers() {
 void FakeFileSystem::enterWorker() {
   Lock lock(mutex_);
   ++workersEntered;
+  workerOpen_.emplace(std::this_thread::get_id(), 0);
 }
 
 void FakeTerminal::reset() { *this = FakeTerminal{}; }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -43,6 +44,9 @@ struct FakeFiles {
   char separator = '/';
   std::string cwd;                 // path string of the current directory, for openCurrent
   std::size_t maxOpen = SIZE_MAX;  // folders open at once, all threads together
+  // Folders open at once on each worker thread, counted apart as in a
+  // descriptor table of its own.
+  std::size_t workerMaxOpen = SIZE_MAX;
   unsigned threads = 1;            // what walkThreads() answers
   bool recordEntered = true;       // off where a test counts the run's memory
   // Runs after each folder is opened, with its path as the search named it,
@@ -92,6 +96,8 @@ class FakeFileSystem final : public FileSystem, public FakeFiles {
   Outcome checkReachable(std::string_view path, const FolderId& id) override;
   std::string describe(int error) const override;
   unsigned walkThreads() override;
+  // Its threads share one count of open folders, as one descriptor table.
+  std::size_t sharedHandleLimit() override { return maxOpen; }
   void prepareWorkers() override;
   void enterWorker() override;
 
@@ -102,6 +108,7 @@ class FakeFileSystem final : public FileSystem, public FakeFiles {
     std::string real;        // the folder's own path string
     std::string reached;     // the path the search reached it by
     std::size_t listAt = 0;  // where its listing has got to, as a descriptor's offset
+    std::size_t* workerCount = nullptr;  // opened on a worker: its count
   };
   using Lock = std::unique_lock<std::mutex>;
 
@@ -115,6 +122,7 @@ class FakeFileSystem final : public FileSystem, public FakeFiles {
   std::vector<Open> open_;
   std::vector<std::string> causes_;  // error code k is causes_[k - 1]
   std::uint64_t nextId_ = 1;
+  std::map<std::thread::id, std::size_t> workerOpen_;  // by worker thread
 };
 
 // Only the command's thread uses it, as for the real one.
