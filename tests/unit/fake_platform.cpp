@@ -146,7 +146,6 @@ Outcome FakeFileSystem::resolve(std::string_view from, std::string_view relative
     if (dir == dirs.end() || !dir->second.enterable) {
       return fail(Status::Nothing, "Permission denied");
     }
-    if (name == ".") continue;
     auto node = nodes.find(at + separator + name);
     if (node == nodes.end()) return fail(Status::Nothing, "No such file or directory");
     if (node->second.kind == FakeKind::File) return fail(Status::Nothing, "Not a directory");
@@ -215,10 +214,12 @@ Outcome FakeFileSystem::openBelow(FolderHandle parent, std::string_view relative
                                   FolderHandle* folder) {
   Lock lock(mutex_);
   const Open& p = openOf(parent);
-  std::string reached = relative == "." ? p.reached : p.reached + separator + std::string(relative);
-  std::string real;
+  // "." is the folder itself, even in a tree that lists an entry of that name.
+  const bool itself = relative == ".";
+  std::string reached = itself ? p.reached : p.reached + separator + std::string(relative);
+  std::string real = p.real;
   int links = 0;
-  Outcome s = resolve(p.real, relative, &real, &links);
+  Outcome s = itself ? Outcome{} : resolve(p.real, relative, &real, &links);
   if (!s.ok()) {
     if (recordEntered) entered.push_back(reached);
     return s;
