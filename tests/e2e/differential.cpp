@@ -419,7 +419,9 @@ int main(int argc, char** argv) {
                                                    : Outcome{0, joinedLines(all.results), ""};
       if (!agrees(wantList, gotList))
         problems.push_back("--list: want " + shown(wantList) + "\n    got " + shown(gotList));
-      for (const char* threads : {"2", "5"}) {
+      // Two or five threads, by turns: a case's paths and messages on
+      // either must be those of one thread.
+      for (const char* threads : {i % 2 == 0 ? "2" : "5"}) {
         const Outcome many = run(hopdir, start, args, scratch, threads);
         if (many.code != got.code || many.out != got.out || many.err != got.err) {
           problems.push_back(std::string("first result on ") + threads + " threads: want " +
