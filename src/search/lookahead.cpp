@@ -53,8 +53,9 @@ void Search::startPool() {
   // more.
   const unsigned threads = files_.walkThreads();
   unsigned workers = threads > 1 ? threads - 1 : 0;
-  if (settings_.workers != WalkSettings::AUTO_WORKERS)
+  if (settings_.workers != WalkSettings::AUTO_WORKERS) {
     workers = std::min(workers, settings_.workers);
+  }
   if (workers == 0) return;
   files_.prepareWorkers();
   auto pool = std::make_unique<Pool>();
