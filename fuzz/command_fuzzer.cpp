@@ -196,8 +196,9 @@ bool referenceFind(const FakeWorld& w, const std::string& dir, const std::string
       }
       continue;
     }
-    if (!referenceFind(w, path, childReal, childLinks, fragments, k + 1, found, budget))
+    if (!referenceFind(w, path, childReal, childLinks, fragments, k + 1, found, budget)) {
       return false;
+    }
   }
   return true;
 }

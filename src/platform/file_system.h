@@ -33,8 +33,9 @@ enum class Status {
 };
 
 // What a call came to. On anything but Ok, `error` is the system's own code
-// for it, which describe() turns into words; nothing is kept between calls,
-// so threads can share one FileSystem.
+// for it, which describe() turns into words (0 where no call failed, as at
+// the end of a listing); nothing is kept between calls, so threads can share
+// one FileSystem.
 struct Outcome {
   Status status = Status::Ok;
   int error = 0;
