@@ -17,6 +17,7 @@ Search::Search(Platform& platform, const Pool& pool, FolderHandle base, std::siz
       fromCurrent_(false),
       path_(pool.startPath),
       sep_(platform.pathSeparator()),
+      settings_(pool.settings),  // what it may take: exclusions, one file system
       poolTried_(true),
       worker_(true) {
   wantAll_ = pool.wantAll;
@@ -78,6 +79,7 @@ void Search::startPool() {
   pool->candidates.assign(first.candidates.data(),
                           first.candidates.data() + first.candidates.size());
   pool->wantAll = wantAll_;
+  pool->settings = settings_;
   const std::size_t n = first.candidates.size();
   pool->states.resize(n, Pool::State::Walk);
   for (std::uint32_t j = first.candidates[first.current].next; j != Candidate::NONE;

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "search/exclude.h"
 #include "search/walk_records.h"
 
 namespace {
@@ -187,6 +188,9 @@ Status Search::scanLevel(std::size_t L, bool bestOnly, bool rescan) {
     if (name == "." || name == "..") continue;
     int pos = matchPosition(name, fragment);
     if (pos == 0 || (bestOnly && !lv.candidates.empty() && pos >= lastPos)) continue;
+    // --exclude and HOPDIR_EXCLUDE: never a candidate, so neither listed nor
+    // entered; tested only on names that match, before admitting.
+    if (settings_.exclude != nullptr && settings_.exclude->excludes(name)) continue;
     // The name test is nearly free; admitting may cost a system call.
     Admission admission;
     Status a = platform_.admit(folder, entry, &admission);
@@ -346,10 +350,17 @@ Search::Step Search::searchStep() {
     // level, so only routes through links need its identity; a plain walk
     // saves a call per folder.
     FolderId id;
-    bool known = links > 0;
+    bool known = links > 0 || settings_.oneFileSystem;
     if (known && platform_.folderId(folder, &id) != Status::Ok) {
       platform_.close(folder);
       return fail("identify", path_);
+    }
+    // --one-file-system: a folder on another volume than the start's is not
+    // entered (only the last level's result, never opened, may be one).
+    if (settings_.oneFileSystem && levels_[0].idKnown && id.volume != levels_[0].id.volume) {
+      platform_.close(folder);
+      lv.current = c.next;
+      continue;
     }
     if (known && failed_ != nullptr &&
         failed_->contains({id, static_cast<std::uint32_t>(level_), links})) {

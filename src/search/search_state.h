@@ -52,16 +52,24 @@ struct SearchBlame {
   bool matched = false;  // some name matched it, but led nowhere usable
 };
 
-// How the walk may use threads. With workers, once it has listed
-// `parallelAfter` folders, the subtrees of the first level's later
-// candidates are walked ahead on that many threads; what they find is taken
-// strictly in trial order, so nothing found or reported changes.
+class Exclusions;
+
+// How the walk may use threads, and what it may take. With workers, once it
+// has listed `parallelAfter` folders, the subtrees of the first level's
+// later candidates are walked ahead on that many threads; what they find is
+// taken strictly in trial order, so nothing found or reported changes.
 struct WalkSettings {
   // AUTO_WORKERS: a few, by the machine's cores, decided only once the
   // walk proves big.
   static constexpr unsigned AUTO_WORKERS = ~0u;
   unsigned workers = 0;
   std::size_t parallelAfter = 2000;
+  // Names that are never candidates at any level (search/exclude.h); shared,
+  // never changed, so workers read it as it is.
+  std::shared_ptr<const Exclusions> exclude;
+  // No folder on another file system than the start's is entered; the last
+  // level's result may be one (a mount point).
+  bool oneFileSystem = false;
 };
 
 class Search {

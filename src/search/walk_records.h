@@ -91,6 +91,7 @@ struct Search::Pool {
   std::vector<Candidate> candidates;
   std::vector<std::uint32_t> order;  // the candidates after the walk's, in trial order
   bool wantAll = false;
+  WalkSettings settings;
 
   std::mutex mutex;
   std::condition_variable changed;

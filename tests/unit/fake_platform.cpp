@@ -181,7 +181,8 @@ Status FakePlatform::openBelow(FolderHandle parent, std::string_view relative,
 }
 
 Status FakePlatform::folderId(FolderHandle folder, FolderId* id) {
-  *id = FolderId{0, dirs.at(open_.at(static_cast<std::size_t>(folder)).real).id};
+  const FakeDir& dir = dirs.at(open_.at(static_cast<std::size_t>(folder)).real);
+  *id = FolderId{dir.volume, dir.id};
   return Status::Ok;
 }
 
@@ -190,7 +191,7 @@ Status FakePlatform::entryId(FolderHandle parent, std::string_view name, FolderI
   int links = 0;
   Status s = resolve(open_.at(static_cast<std::size_t>(parent)).real, name, &real, &links);
   if (s != Status::Ok) return s;
-  *id = FolderId{0, dirs.at(real).id};
+  *id = FolderId{dirs.at(real).volume, dirs.at(real).id};
   return Status::Ok;
 }
 
@@ -238,7 +239,9 @@ Status FakePlatform::checkReachable(std::string_view path, const FolderId& id) {
   int links = 0;
   Status s = resolve("", path.substr(std::min<std::size_t>(1, path.size())), &real, &links);
   if (s != Status::Ok) return s;
-  if (dirs.at(real).id != id.index) return fail(Status::Nothing, "No such file or directory");
+  if (dirs.at(real).id != id.index || dirs.at(real).volume != id.volume) {
+    return fail(Status::Nothing, "No such file or directory");
+  }
   if (!dirs.at(real).enterable) return fail(Status::Nothing, "Permission denied");
   return Status::Ok;
 }
@@ -248,4 +251,11 @@ Status FakePlatform::stdoutWrite(std::string_view text) {
   if (!stdoutFailure.empty()) return fail(Status::Failed, stdoutFailure.c_str());
   out.append(text);
   return Status::Ok;
+}
+
+bool FakePlatform::environment(const char* name, std::string* value) {
+  auto v = variables.find(name);
+  if (v == variables.end()) return false;
+  *value = v->second;
+  return true;
 }

@@ -28,6 +28,7 @@ struct FakeDir {
   std::string openFailure;  // when set, opening it fails with this cause
   std::string listFailure;  // when set, listing it fails with this cause
   std::uint64_t id = 0;
+  std::uint64_t volume = 0;  // the file system it is on
 };
 
 class FakePlatform final : public Platform {
@@ -40,6 +41,7 @@ class FakePlatform final : public Platform {
   std::string stdoutFailure;  // when set, writes fail with this cause
   bool stdoutGone = false;    // the reader has gone away
   std::size_t maxOpen = SIZE_MAX;
+  std::map<std::string, std::string> variables;  // the environment
   bool recordEntered = true;  // off where a test counts the run's memory
   // Runs after each folder is opened, with its path as the search named it.
   std::function<void(const std::string&)> onOpen;
@@ -66,6 +68,7 @@ class FakePlatform final : public Platform {
   void consoleWrite(std::string_view text) override { console.append(text); }
   Status stdoutWrite(std::string_view text) override;
   std::string lastErrorText() const override { return lastError_; }
+  bool environment(const char* name, std::string* value) override;
 
   // Open folders stay the same folders when they are renamed, as open
   // descriptors do.
