@@ -24,6 +24,7 @@ a_first=$(first_listed t a1 a3)
 a_second=a3
 [ "$a_first" = a3 ] && a_second=a1
 # Mounts, fills the mounts, goes to the folder $2 below $1 and runs the rest.
+# shellcheck disable=SC2016 # expanded by the sh that runs it
 setup='mount -t tmpfs hopdir-test "$1/t/mab" && mount -t tmpfs hopdir-test "$1/t/a2" &&
   mkdir -p "$1/t/mab/sub/deep" "$1/t/mab/inner/deep" "$1/t/a2/keep/z" &&
   cd "$1/$2" && shift 2 && exec "$@"'
