@@ -42,7 +42,7 @@ class FakePlatform final : public Platform {
   bool stdoutGone = false;    // the reader has gone away
   std::size_t maxOpen = SIZE_MAX;
   std::map<std::string, std::string> variables;  // the environment
-  bool recordEntered = true;  // off where a test counts the run's memory
+  bool recordEntered = true;                     // off where a test counts the run's memory
   // Runs after each folder is opened, with its path as the search named it.
   std::function<void(const std::string&)> onOpen;
   // What the run did.
