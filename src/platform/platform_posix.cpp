@@ -9,6 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifdef __linux__
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
+
 #if __has_include(<malloc.h>)
 #include <malloc.h>
 #endif
@@ -38,6 +43,8 @@ Status statusOf(int error) {
     case EPERM:
     case ELOOP:
     case ENAMETOOLONG:
+    // A process's folder in /proc whose process has ended.
+    case ESRCH:
       return Status::Nothing;
     case EMFILE:
     case ENFILE:
@@ -160,8 +167,10 @@ class PosixPlatform final : public Platform {
     int r = reader_.next(entry);
     if (r > 0) return Status::Ok;
     if (r == 0) return Status::Nothing;
-    // A folder removed while it is read has simply come to its end.
-    return errno == ENOENT ? Status::Nothing : failed();
+    // A folder removed while it is read has simply come to its end, and so
+    // has a process's folder in /proc once the process is gone (its net
+    // folder then answers EINVAL).
+    return errno == ENOENT || errno == ESRCH || errno == EINVAL ? Status::Nothing : failed();
   }
 
   void listEnd() override { reader_.end(); }
@@ -172,6 +181,9 @@ class PosixPlatform final : public Platform {
   // only an entry whose listed type cannot tell costs a stat.
   Status admit(FolderHandle parent, const ListedEntry& entry, Admission* admission) override {
     *admission = Admission{};
+    if (namesThisProcess(parent, std::string_view(entry.name, entry.nameLength))) {
+      return Status::Ok;
+    }
     if (entry.kind == EntryKind::Directory) {
       admission->candidate = true;
       return Status::Ok;
@@ -269,6 +281,22 @@ class PosixPlatform final : public Platform {
   }
 
  private:
+  // /proc/self, /proc/thread-self and /proc/<our pid> name hopdir's own
+  // process: the caller's cd would land somewhere else, or nowhere, once
+  // hopdir has ended. The statfs is paid only for those three names.
+  bool namesThisProcess(FolderHandle parent, std::string_view name) {
+#ifdef __linux__
+    if (ownPid_.empty()) ownPid_ = std::to_string(getpid());
+    if (name != "self" && name != "thread-self" && name != ownPid_) return false;
+    struct statfs fs;
+    return fstatfs(static_cast<int>(parent), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+#else
+    (void)parent;
+    (void)name;
+    return false;
+#endif
+  }
+
   static FolderId idOf(const struct stat& st) {
     return FolderId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
   }
@@ -310,6 +338,7 @@ class PosixPlatform final : public Platform {
   bool tableGrown_ = false;
   bool stdoutWasClosed_ = false;
   int consoleFd_ = -1;
+  std::string ownPid_;
   std::vector<bool> readBefore_;  // by descriptor, while it stays open
   DirectoryReader reader_;
 };

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 #include "search/exclude.h"
 #include "search/walk_records.h"
@@ -15,26 +16,34 @@ constexpr int MAX_LINKS = 40;
 // Subtrees that have already failed, so that a folder reached again by
 // another route at the same level is not searched again: links to "." or
 // ".." would otherwise make the walk exponential in the number of
-// fragments. Fixed size; an entry that is overwritten is only searched again.
+// fragments. Nothing is ever dropped, so each folder is searched at most
+// once per level and count of links; an entry per folder and level met.
 struct Search::FailedTable {
   struct Key {
     FolderId id;
-    std::uint32_t level = 0;  // never 0 for a stored key
-    std::int32_t links = 0;
+    std::uint32_t level = 0;
     friend bool operator==(const Key&, const Key&) = default;
   };
-  static constexpr std::size_t SLOTS = 4096;
-  std::vector<Key> slots = std::vector<Key>(SLOTS);
+  struct Hash {
+    std::size_t operator()(const Key& k) const {
+      std::uint64_t h = k.id.index * 0x9E3779B97F4A7C15ull ^ k.id.volume;
+      h ^= static_cast<std::uint64_t>(k.level) * 0xC2B2AE3D27D4EB4Full;
+      return static_cast<std::size_t>(h ^ (h >> 29));
+    }
+  };
+  // The fewest links on a route by which the subtree failed: a route with
+  // as many or more has no more of the kernel's budget left, so it fails
+  // too; a route with fewer may get further.
+  std::unordered_map<Key, int, Hash> fewestLinks;
 
-  static std::size_t slotOf(const Key& k) {
-    std::uint64_t h = k.id.index * 0x9E3779B97F4A7C15ull ^ k.id.volume;
-    h ^= (static_cast<std::uint64_t>(k.level) << 32 | static_cast<std::uint32_t>(k.links)) *
-         0xC2B2AE3D27D4EB4Full;
-    h ^= h >> 29;
-    return static_cast<std::size_t>(h & (SLOTS - 1));
+  bool contains(const Key& k, int links) const {
+    auto it = fewestLinks.find(k);
+    return it != fewestLinks.end() && it->second <= links;
   }
-  bool contains(const Key& k) const { return slots[slotOf(k)] == k; }
-  void add(const Key& k) { slots[slotOf(k)] = k; }
+  void add(const Key& k, int links) {
+    auto [it, added] = fewestLinks.try_emplace(k, links);
+    if (!added) it->second = std::min(it->second, links);
+  }
 };
 
 Search::Search(Platform& platform, std::vector<std::string> fragments, std::string startPath,
@@ -247,13 +256,11 @@ Status Search::checkFound(std::size_t L, const Candidate& c) {
   s = platform_.entryId(levels_[L - 1].folder,
                         std::string_view(levels_[L].names.data() + c.nameAt, c.nameLength), &id);
   if (s != Status::Ok) return s;
-  for (;;) {
+  // Resolving a path beyond PATH_MAX needs descriptors of its own: the
+  // walk's are closed first, as for any other open.
+  do {
     s = platform_.checkReachable(path_, id);
-    if (s != Status::OutOfHandles) break;
-    if (worker_) givenBack_ = true;
-    if (pool_ == nullptr || pool_->threads.empty()) break;
-    stopPool();
-  }
+  } while (s == Status::OutOfHandles && freeHandles(L));
   if (s == Status::Nothing) levels_[L - 1].tainted = true;
   return s;
 }
@@ -266,7 +273,7 @@ void Search::backUp() {
   if (L > 0) {
     if (lv.idKnown && !lv.yielded && !lv.tainted) {
       if (failed_ == nullptr) failed_ = new FailedTable;
-      failed_->add({lv.id, static_cast<std::uint32_t>(L), lv.links});
+      failed_->add({lv.id, static_cast<std::uint32_t>(L)}, lv.links);
     }
     levels_[L - 1].tainted = levels_[L - 1].tainted || lv.tainted;
     if (lv.folder != NO_FOLDER) platform_.close(lv.folder);
@@ -363,7 +370,7 @@ Search::Step Search::searchStep() {
       continue;
     }
     if (known && failed_ != nullptr &&
-        failed_->contains({id, static_cast<std::uint32_t>(level_), links})) {
+        failed_->contains({id, static_cast<std::uint32_t>(level_)}, links)) {
       platform_.close(folder);
       lv.current = c.next;
       continue;

@@ -4,6 +4,7 @@
 // "not found".
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,31 @@ TEST_F(Walk, LinkLoopsCostTimeLinearInTheFragments) {
   EXPECT_TRUE(run.console.starts_with(NOT_FOUND)) << run.console;
   EXPECT_TRUE(run.console.ends_with(" matches \"zz\".")) << run.console;
   EXPECT_LT(run.entered.size(), 500u);
+}
+
+// Dozens of folders, each with links to "." and "..": many more subtrees
+// fail than any fixed table holds, and one that is forgotten is searched
+// again from the start, which doubles the time with every fragment. The
+// bound is a few times what the walk needs; the throw ends a walk that has
+// lost count long before it would end by itself.
+TEST_F(Walk, ManyLinkLoopsStillCostPolynomialTime) {
+  for (int i = 0; i < 32; ++i) {
+    std::string dir = "/t/f" + std::to_string(i);
+    fakeTree({dir});
+    fakeAdd(dir + "/s", FakeKind::Link, dir);
+    fakeAdd(dir + "/p", FakeKind::Link, "/t");
+  }
+  constexpr std::size_t BOUND = 400000;
+  std::size_t opened = 0;
+  fake.recordEntered = false;
+  fake.onOpen = [&opened](const std::string&) {
+    if (++opened > BOUND) throw std::runtime_error("the walk searches failed subtrees again");
+  };
+  std::vector<std::string> args = fromHere("", "", 44);
+  args.push_back("zz");
+  FakeRun run = fakeRun(args, "/t");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_TRUE(run.console.starts_with(NOT_FOUND)) << run.console;
 }
 
 TEST_F(Walk, LinkLoopsKeepTheFirstPathInTrialOrder) {
