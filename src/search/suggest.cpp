@@ -11,55 +11,6 @@ bool isLetterOrDigit(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-// Where a word of `name` begins: at its start, after a byte that is no
-// letter or digit, and at a capital after a small letter ("MyDocs").
-std::vector<bool> wordStarts(std::string_view name) {
-  std::vector<bool> starts(name.size());
-  for (std::size_t j = 0; j < name.size(); ++j) {
-    starts[j] = j == 0 || !isLetterOrDigit(name[j - 1]) ||
-                (name[j - 1] >= 'a' && name[j - 1] <= 'z' && name[j] >= 'A' && name[j] <= 'Z');
-  }
-  return starts;
-}
-
-// Edits that turn the fragment `f` into `name` (both folded): a byte changed,
-// added or left out, or two neighbours swapped. With `starts`, into the
-// beginning of a word of it instead: the name's bytes before a word start
-// and after the fragment's end cost nothing.
-std::size_t edits(std::string_view f, std::string_view name, const std::vector<bool>* starts) {
-  const std::size_t m = f.size(), n = name.size(), w = n + 1;
-  std::vector<std::size_t> d((m + 1) * w);
-  for (std::size_t j = 0; j <= n; ++j) {
-    bool free = starts != nullptr && j < n && (*starts)[j];
-    d[j] = j == 0 || free ? 0 : d[j - 1] + 1;
-  }
-  for (std::size_t i = 1; i <= m; ++i) {
-    d[i * w] = i;
-    for (std::size_t j = 1; j <= n; ++j) {
-      std::size_t best = std::min(d[(i - 1) * w + j], d[i * w + j - 1]) + 1;
-      best = std::min(best, d[(i - 1) * w + j - 1] + (f[i - 1] == name[j - 1] ? 0 : 1));
-      if (i > 1 && j > 1 && f[i - 1] == name[j - 2] && f[i - 2] == name[j - 1]) {
-        best = std::min(best, d[(i - 2) * w + j - 2] + 1);
-      }
-      d[i * w + j] = best;
-    }
-  }
-  if (starts == nullptr) return d[m * w + n];
-  return *std::min_element(d.begin() + static_cast<std::ptrdiff_t>(m * w), d.end());
-}
-
-// The fragment's bytes in order in `name`, the first at a word start.
-bool inOrder(std::string_view f, std::string_view name, const std::vector<bool>& starts) {
-  std::size_t j = 0;
-  while (j < name.size() && !(starts[j] && name[j] == f[0])) ++j;
-  if (j == name.size()) return false;
-  std::size_t i = 1;
-  for (++j; i < f.size() && j < name.size(); ++j) {
-    if (name[j] == f[i]) ++i;
-  }
-  return i == f.size();
-}
-
 // Edits allowed between a fragment and the beginning of a word: a short
 // fragment is close to too much.
 std::size_t allowedEdits(std::size_t length) {
@@ -78,48 +29,129 @@ struct Rank {
   }
 };
 
-// False when `name` is not close to the folded fragment `f`.
-bool rank(std::string_view name, std::string_view f, std::size_t index, Rank* r) {
-  if (f.empty() || matchPosition(name, f) != 0) return false;
-  std::string folded(name);
-  lowercaseInPlace(folded);
-  std::vector<bool> starts = wordStarts(name);
-  std::size_t word = edits(f, folded, &starts);
-  bool close = word <= allowedEdits(f.size());
-  if (!close && (f.size() < 2 || !inOrder(f, folded, starts))) return false;
-  *r = Rank{!close, close ? word : 0, edits(f, folded, nullptr), index};
-  return true;
-}
-
-std::vector<std::string> best(std::vector<std::pair<Rank, std::string>> ranked, std::size_t most) {
-  std::sort(ranked.begin(), ranked.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<std::string> names;
-  for (std::size_t k = 0; k < ranked.size() && k < most; ++k) {
-    names.push_back(std::move(ranked[k].second));
+// Ranks names against one fragment. A folder that found nothing may hold
+// hundreds of thousands of names, so the buffers are kept from name to name
+// and a name that is not close is given up after a few bytes of the fragment.
+class Scorer {
+ public:
+  explicit Scorer(std::string_view fragment) : f_(fragment), allowed_(allowedEdits(f_.size())) {
+    lowercaseInPlace(f_);
   }
-  return names;
-}
+
+  // False when `name` is not close.
+  bool rank(std::string_view name, std::size_t index, Rank* r) {
+    if (f_.empty() || matchPosition(name, f_) != 0) return false;
+    name_.assign(name);
+    lowercaseInPlace(name_);
+    starts_.resize(name.size());
+    for (std::size_t j = 0; j < name.size(); ++j) {
+      // The start, after a byte that is no letter or digit, and a capital
+      // after a small letter ("MyDocs").
+      starts_[j] = j == 0 || !isLetterOrDigit(name[j - 1]) ||
+                   (name[j - 1] >= 'a' && name[j - 1] <= 'z' && name[j] >= 'A' && name[j] <= 'Z');
+    }
+    std::size_t word = edits(true, allowed_);
+    bool close = word <= allowed_;
+    if (!close && (f_.size() < 2 || !inOrder())) return false;
+    *r = Rank{!close, close ? word : 0, edits(false, SIZE_MAX), index};
+    return true;
+  }
+
+ private:
+  // Edits that turn the fragment into the name: a byte changed, added or
+  // left out, or two neighbours swapped. With `atWord`, into the beginning
+  // of a word of it instead: the name's bytes before a word start and after
+  // the fragment's end cost nothing. Past `bound`, only that it is more.
+  std::size_t edits(bool atWord, std::size_t bound) {
+    const std::string_view f = f_, n = name_;
+    const std::size_t m = f.size(), w = n.size() + 1;
+    d_.resize((m + 1) * w);
+    for (std::size_t j = 0; j < w; ++j) {
+      bool free = atWord && j < n.size() && starts_[j];
+      d_[j] = j == 0 || free ? 0 : d_[j - 1] + 1;
+    }
+    for (std::size_t i = 1; i <= m; ++i) {
+      std::size_t* row = &d_[i * w];
+      const std::size_t* up = row - w;
+      row[0] = i;
+      std::size_t least = row[0];
+      for (std::size_t j = 1; j < w; ++j) {
+        std::size_t best =
+            std::min({up[j] + 1, row[j - 1] + 1, up[j - 1] + (f[i - 1] != n[j - 1])});
+        if (i > 1 && j > 1 && f[i - 1] == n[j - 2] && f[i - 2] == n[j - 1]) {
+          best = std::min(best, d_[(i - 2) * w + j - 2] + 1);
+        }
+        row[j] = best;
+        least = std::min(least, best);
+      }
+      // No row holds less than the one before it, less one: nothing later
+      // comes back within the bound.
+      if (least > bound) return bound + 1;
+    }
+    const std::size_t* last = &d_[m * w];
+    return atWord ? *std::min_element(last, last + w) : last[w - 1];
+  }
+
+  // The fragment's bytes in order in the name, the first at a word start.
+  bool inOrder() const {
+    std::size_t j = 0;
+    while (j < name_.size() && !(starts_[j] && name_[j] == f_[0])) ++j;
+    if (j == name_.size()) return false;
+    std::size_t i = 1;
+    for (++j; i < f_.size() && j < name_.size(); ++j) {
+      if (name_[j] == f_[i]) ++i;
+    }
+    return i == f_.size();
+  }
+
+  std::string f_;  // folded
+  std::size_t allowed_;
+  std::string name_;  // folded
+  std::vector<char> starts_;
+  std::vector<std::size_t> d_;
+};
+
+// The best few seen so far, best first.
+class Best {
+ public:
+  explicit Best(std::size_t most) : most_(most) {}
+
+  bool wouldTake(const Rank& r) const { return kept_.size() < most_ || r < kept_.back().first; }
+
+  void take(const Rank& r, std::string_view name) {
+    auto at = std::upper_bound(kept_.begin(), kept_.end(), r,
+                               [](const Rank& a, const auto& b) { return a < b.first; });
+    kept_.emplace(at, r, std::string(name));
+    if (kept_.size() > most_) kept_.pop_back();
+  }
+
+  std::vector<std::string> names() && {
+    std::vector<std::string> names;
+    for (auto& k : kept_) names.push_back(std::move(k.second));
+    return names;
+  }
+
+ private:
+  std::size_t most_;
+  std::vector<std::pair<Rank, std::string>> kept_;
+};
 
 }  // namespace
 
 std::vector<std::string> closestNames(const std::vector<std::string>& names,
                                       std::string_view fragment, std::size_t most) {
-  std::string f(fragment);
-  lowercaseInPlace(f);
-  std::vector<std::pair<Rank, std::string>> ranked;
+  Scorer scorer(fragment);
+  Best best(most);
   Rank r;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if (rank(names[i], f, i, &r)) ranked.emplace_back(r, names[i]);
+    if (scorer.rank(names[i], i, &r) && best.wouldTake(r)) best.take(r, names[i]);
   }
-  return best(std::move(ranked), most);
+  return std::move(best).names();
 }
 
 std::vector<std::string> closestInFolder(Platform& platform, std::string_view folder,
                                          std::string_view fragment, const WalkSettings& settings,
                                          bool lastLevel) {
-  std::string f(fragment);
-  lowercaseInPlace(f);
   FolderHandle dir = NO_FOLDER;
   if (platform.openPath(folder, &dir) != Status::Ok) return {};
   // The walk enters no folder on another file system than the start's; the
@@ -127,28 +159,28 @@ std::vector<std::string> closestInFolder(Platform& platform, std::string_view fo
   FolderId own;
   bool sameVolumeOnly =
       settings.oneFileSystem && !lastLevel && platform.folderId(dir, &own) == Status::Ok;
-  std::vector<std::pair<Rank, std::string>> ranked;
+  Scorer scorer(fragment);
+  Best best(3);
   if (platform.listBegin(dir) == Status::Ok) {
     ListedEntry entry;
     Rank r;
-    // As the walk takes them; the name test goes first, as admitting may
-    // cost a system call.
+    // As the walk takes them, and only names that would be offered are
+    // asked about, as that may cost a system call.
     for (std::size_t i = 0; platform.listNext(&entry) == Status::Ok; ++i) {
       std::string_view name(entry.name, entry.nameLength);
-      if (name == "." || name == ".." || !rank(name, f, i, &r)) continue;
+      if (name == "." || name == ".." || !scorer.rank(name, i, &r) || !best.wouldTake(r)) continue;
       if (settings.exclude != nullptr && settings.exclude->excludes(name)) continue;
       Admission admission;
       if (platform.admit(dir, entry, &admission) != Status::Ok || !admission.candidate) continue;
-      ranked.emplace_back(r, name);
+      FolderId id;
+      if (sameVolumeOnly &&
+          (platform.entryId(dir, name, &id) != Status::Ok || id.volume != own.volume)) {
+        continue;
+      }
+      best.take(r, name);
     }
     platform.listEnd();
   }
-  if (sameVolumeOnly) {
-    std::erase_if(ranked, [&](const auto& named) {
-      FolderId id;
-      return platform.entryId(dir, named.second, &id) != Status::Ok || id.volume != own.volume;
-    });
-  }
   platform.close(dir);
-  return best(std::move(ranked), 3);
+  return std::move(best).names();
 }
