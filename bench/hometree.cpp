@@ -79,14 +79,14 @@ struct Hidden {
   ~Hidden() { hidden = was; }
 };
 
-const char* const SYLLABLES[] = {"lo", "da", "sh", "re", "act", "ex", "press", "vue", "ba",
-                                 "bel", "web", "pack", "ts", "lint", "es", "jest", "mo",
-                                 "ment", "ax", "ios", "chalk", "glob", "yar", "gs", "core",
-                                 "js", "util", "path", "fs", "str", "ip", "uuid", "semver"};
-const char* const WORDS[] = {"api",    "server", "client", "blog",  "shop",   "notes", "tools",
-                             "parser", "game",   "site",   "bot",   "scraper", "cli",  "app",
-                             "sync",   "ui",     "engine", "cache", "auth",   "data"};
-const char* const KINDS[] = {"reports", "invoices", "letters", "taxes", "travel",
+const char* const SYLLABLES[] = {
+    "lo",   "da", "sh",   "re", "act",  "ex",   "press", "vue", "ba",  "bel",   "web",
+    "pack", "ts", "lint", "es", "jest", "mo",   "ment",  "ax",  "ios", "chalk", "glob",
+    "yar",  "gs", "core", "js", "util", "path", "fs",    "str", "ip",  "uuid",  "semver"};
+const char* const WORDS[] = {"api",    "server", "client", "blog",  "shop",    "notes", "tools",
+                             "parser", "game",   "site",   "bot",   "scraper", "cli",   "app",
+                             "sync",   "ui",     "engine", "cache", "auth",    "data"};
+const char* const KINDS[] = {"reports", "invoices", "letters", "taxes",  "travel",
                              "recipes", "manuals",  "school",  "health", "house"};
 
 template <std::size_t N>

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fake_platform.h"
@@ -28,6 +29,9 @@ struct Dir {
   std::string slashPath;  // as fakeAdd takes it, "" for the root
   std::string name;       // as listed, "" for the root
 };
+
+// A folder name that --exclude keeps out, letters in either case; "" for none.
+std::string excludedName;
 
 struct Expected {
   int exitCode;
@@ -172,6 +176,7 @@ bool referenceFind(const FakeWorld& w, const std::string& dir, const std::string
   std::vector<std::pair<int, std::string>> ranked;
   for (const std::string& name : node.entries) {
     if (name == "." || name == "..") continue;
+    if (!excludedName.empty() && referenceLower(name) == referenceLower(excludedName)) continue;
     int pos = referencePosition(referenceLower(name), fragment);
     if (pos == 0) continue;
     auto behind =
@@ -203,11 +208,23 @@ bool referenceFind(const FakeWorld& w, const std::string& dir, const std::string
   return true;
 }
 
-Expected reference(const FakeWorld& w, std::vector<std::string> fragments, const std::string& cwd) {
+// With `from`, below the folder `cwd` as --from names it: fragments as typed.
+Expected reference(const FakeWorld& w, std::vector<std::string> fragments, const std::string& cwd,
+                   bool from) {
   std::string start;
-  if (!fragments.empty() && fragments[0].starts_with(".")) {
+  if (from) {
+    start = cwd;
+  } else if (!fragments.empty() && fragments[0].starts_with(".")) {
     fragments[0].erase(0, 1);
     start = cwd;
+  }
+  // The folder --from names is checked first; on the fake only a folder
+  // that cannot be entered fails it.
+  std::string real;
+  int links = 0;
+  if (from && (!referenceResolve(w, start, &real, &links) || !w.files.dirs.at(real).enterable)) {
+    std::string shown = start.empty() ? std::string(1, w.files.separator) : start;
+    return {1, "", "hopdir: --from " + shown + ": Permission denied"};
   }
   for (const std::string& f : fragments) {
     if (f.find_first_of("/\\") != std::string::npos) {
@@ -298,36 +315,60 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::vector<Dir> dirs = decodeTree(in, w);
   std::string cwd = dirs[in.byte() % dirs.size()].slashPath;
+  // Now and then one folder's name excluded, its wildcards escaped, and the
+  // start given by --from.
+  excludedName.clear();
+  std::vector<std::string> options;
+  if (flags & 0x08) {
+    excludedName = dirs[in.byte() % dirs.size()].name;
+    std::string pattern;
+    for (char c : excludedName) {
+      if (c == '*' || c == '?' || c == '[' || c == '\\') pattern.push_back('\\');
+      pattern.push_back(c);
+    }
+    if (!pattern.empty()) options.insert(options.end(), {"--exclude", pattern});
+  }
+  // A real folder is never named "." or "..": --from takes those as steps.
+  bool from = (flags & 0x10) != 0;
+  for (std::size_t at = 0; at < cwd.size();) {
+    std::size_t end = std::min(cwd.find('/', at + 1), cwd.size());
+    std::string_view name = std::string_view(cwd).substr(at + 1, end - at - 1);
+    if (name == "." || name == "..") from = false;
+    at = end;
+  }
   // Mostly a few fragments, now and then many levels.
   std::uint8_t count = in.byte();
   std::vector<std::string> args(count < 0xE0 ? count % 5 : count - 0xE0 + 5);
   for (std::string& a : args) a = decodeFragment(in, dirs);
 
-  // Fragments may begin with "-"; "--" keeps them fragments.
-  std::vector<std::string> plain{"--"};
-  plain.insert(plain.end(), args.begin(), args.end());
-  FakeRun got = w.fakeRun(plain, cwd);
   std::string nativeCwd = cwd;
   std::replace(nativeCwd.begin(), nativeCwd.end(), '/', w.files.separator);
+  if (from) options.insert(options.end(), {"-C", nativeCwd.empty() ? "/" : nativeCwd});
+  // Fragments may begin with "-"; "--" keeps them fragments.
+  std::vector<std::string> plain = options;
+  plain.push_back("--");
+  plain.insert(plain.end(), args.begin(), args.end());
+  FakeRun got = w.fakeRun(plain, cwd);
 
   if (args.empty()) {
     if (got.exitCode != 1 || !got.out.empty() || !isUsage(w, got.console)) {
-      fail(w, args, cwd, {1, "", "<banner and usage>"}, got);
+      fail(w, plain, cwd, {1, "", "<banner and usage>"}, got);
     }
     return 0;
   }
-  Expected want = reference(w, args, nativeCwd);
+  Expected want = reference(w, args, nativeCwd, from);
   if (want.exitCode < 0) return 0;  // too big for the plain reference
-  const unsigned threads = (flags >> 3) % 4 + 2;
+  const unsigned threads = (flags >> 5) % 4 + 2;
   compareThreaded(w, args, plain, cwd, got, threads);
   if (want.exitCode == 0) {
     // Every path, in trial order.
-    std::vector<std::string> listed{"--list", "--"};
+    std::vector<std::string> listed = options;
+    listed.insert(listed.end(), {"--list", "--"});
     listed.insert(listed.end(), args.begin(), args.end());
     FakeRun all = w.fakeRun(listed, cwd);
     std::string lines;
     for (const std::string& p : want.all) lines += p + "\n";
-    if (all.exitCode != 0 || all.out != lines) fail(w, args, cwd, {0, lines, ""}, all);
+    if (all.exitCode != 0 || all.out != lines) fail(w, listed, cwd, {0, lines, ""}, all);
     compareThreaded(w, args, listed, cwd, all, threads);
   }
   // Where a search failed is the walk's own account; the reference checks
@@ -336,7 +377,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool sameConsole =
       want.console == notFound ? got.console.starts_with(notFound) : got.console == want.console;
   if (got.exitCode != want.exitCode || got.out != want.out || !sameConsole) {
-    fail(w, args, cwd, want, got);
+    fail(w, plain, cwd, want, got);
   }
   return 0;
 }

@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/options.h"
+#include "cli/start_folder.h"
+#include "search/exclude.h"
 #include "search/search_state.h"
+#include "search/suggest.h"
 
 namespace {
 
@@ -28,8 +32,9 @@ bool environmentNumber(Terminal& terminal, const char* name, std::size_t* number
 
 // HOPDIR_THREADS counts every thread that walks, the command's own
 // included: 1 keeps the walk on one. HOPDIR_PARALLEL_AFTER is how many folders are listed before
-// they start.
-WalkSettings walkSettings(Terminal& terminal) {
+// they start. HOPDIR_EXCLUDE's patterns count beside --exclude's, and
+// HOPDIR_ONE_FILE_SYSTEM set to anything but "" or "0" is --one-file-system.
+WalkSettings walkSettings(Terminal& terminal, const Options& options) {
   WalkSettings settings;
   std::size_t threads = 0;
   if (environmentNumber(terminal, "HOPDIR_THREADS", &threads) && threads > 0) {
@@ -38,6 +43,15 @@ WalkSettings walkSettings(Terminal& terminal) {
     settings.workers = WalkSettings::AUTO_WORKERS;
   }
   environmentNumber(terminal, "HOPDIR_PARALLEL_AFTER", &settings.parallelAfter);
+
+  std::string text;
+  Exclusions exclude;
+  if (terminal.environment("HOPDIR_EXCLUDE", &text)) exclude.addList(text);
+  for (const std::string& pattern : options.exclude) exclude.add(pattern);
+  if (!exclude.empty()) settings.exclude = std::make_shared<const Exclusions>(std::move(exclude));
+  settings.oneFileSystem =
+      options.oneFileSystem ||
+      (terminal.environment("HOPDIR_ONE_FILE_SYSTEM", &text) && !text.empty() && text != "0");
   return settings;
 }
 
@@ -57,6 +71,12 @@ constexpr const char* HELP =
     "Options, only before the first fragment (\"--\" ends them):\n"
     "  -l, --list          print every matching path in trial order, one a line\n"
     "  -0, --null          the same, each path ended by NUL instead of a line feed\n"
+    "  -C, --from DIR      search below DIR, as a first \".\" does below the current\n"
+    "                      folder; fragments are then taken as typed\n"
+    "      --exclude PAT   never take a folder whose whole name matches PAT (*, ?,\n"
+    "                      [...]); repeatable, beside the list in HOPDIR_EXCLUDE\n"
+    "      --one-file-system\n"
+    "                      enter no folder on another file system than the start's\n"
     "  -h, --help          show this help\n"
     "  -V, --version       show the version\n"
     "\n"
@@ -81,9 +101,10 @@ int report(Terminal& terminal, std::string_view call, std::string_view cause) {
 }
 
 // "Sorry, similar names not found." and, where it can tell, the fragment
-// that no path got past and where it was looked for.
-std::string notFound(const FileSystem& files, const Search& search,
-                     const std::vector<std::string>& typed) {
+// that no path got past, where it was looked for and the names there that
+// come closest to it.
+std::string notFound(FileSystem& files, const Search& search, const std::vector<std::string>& typed,
+                     const WalkSettings& settings) {
   std::string text = NOT_FOUND;
   const SearchBlame& blame = search.blame();
   if (!blame.any) return text;
@@ -96,6 +117,14 @@ std::string notFound(const FileSystem& files, const Search& search,
   text.append(blame.matched ? " that matches \"" : " matches \"");
   text.append(typed[blame.fragment]);
   text.append(blame.matched ? "\" could be entered." : "\".");
+  // Listed again only now that the search has failed, so a search that
+  // finds something pays nothing for it.
+  std::vector<std::string> closest = closestInFolder(files, blame.folder, typed[blame.fragment],
+                                                     settings, blame.fragment + 1 == typed.size());
+  for (std::size_t i = 0; i < closest.size(); ++i) {
+    text.append(i == 0 ? " Closest: \"" : ", \"").append(closest[i]).append("\"");
+  }
+  if (!closest.empty()) text.append(".");
   return text;
 }
 
@@ -111,6 +140,11 @@ int run(FileSystem& files, Terminal& terminal, int argc, char** argv) {
     terminal.consoleWrite("hopdir: unknown option: " + options.unknown + ". Try 'hopdir --help'.");
     return 1;
   }
+  if (!options.missingArgument.empty()) {
+    terminal.consoleWrite("hopdir: option " + options.missingArgument +
+                          " needs an argument. Try 'hopdir --help'.");
+    return 1;
+  }
   if (options.help) return writeOut(terminal, HELP);
   if (options.version) return writeOut(terminal, "hopdir " HOPDIR_VERSION "\n");
 
@@ -123,17 +157,31 @@ int run(FileSystem& files, Terminal& terminal, int argc, char** argv) {
   }
 
   // A first fragment that begins with a full stop starts at the current
-  // folder; otherwise the walk starts at the root, whatever is current.
+  // folder; otherwise the walk starts at the root, whatever is current, or
+  // at the folder --from names, where fragments are as typed.
+  const char sep = files.pathSeparator();
   std::string startPath;
-  bool fromCurrent = fragments[0].starts_with('.');
-  if (fromCurrent) {
-    fragments[0].erase(0, 1);
+  bool fromCurrent = options.from.empty() && fragments[0].starts_with('.');
+  if (fromCurrent) fragments[0].erase(0, 1);
+  if (fromCurrent || (!options.from.empty() && fromNeedsCurrent(options.from, sep))) {
     std::string dir;
     Outcome current = terminal.currentDirectory(&dir);
     if (!current.ok()) {
       return report(terminal, "current directory", terminal.describe(current.error));
     }
-    if (!dir.empty()) startPath = files.pathSeparator() + dir;
+    if (!dir.empty()) startPath = sep + dir;
+  }
+  if (!options.from.empty()) {
+    startPath = startBelow(startPath, options.from, sep);
+    // Said here, as the search takes a start that is no folder for one
+    // that yields nothing.
+    FolderHandle handle = NO_FOLDER;
+    Outcome opened = files.openPath(startPath, &handle);
+    if (!opened.ok()) {
+      return report(terminal, "--from " + (startPath.empty() ? std::string(1, sep) : startPath),
+                    files.describe(opened.error));
+    }
+    files.close(handle);
   }
 
   for (const std::string& f : fragments) {
@@ -144,8 +192,8 @@ int run(FileSystem& files, Terminal& terminal, int argc, char** argv) {
   }
 
   const std::vector<std::string> typed = fragments;
-  Search search(files, std::move(fragments), std::move(startPath), fromCurrent,
-                walkSettings(terminal));
+  const WalkSettings settings = walkSettings(terminal, options);
+  Search search(files, std::move(fragments), std::move(startPath), fromCurrent, settings);
   if (options.list) search.wantAll();
   SearchResult result = search.next();
   if (result == SearchResult::Found && !options.list) {
@@ -168,7 +216,7 @@ int run(FileSystem& files, Terminal& terminal, int argc, char** argv) {
     return report(terminal, search.failure().call, search.failure().cause);
   }
   if (written) return 0;
-  terminal.consoleWrite(notFound(files, search, typed));
+  terminal.consoleWrite(notFound(files, search, typed, settings));
   return 1;
 }
 

@@ -50,14 +50,13 @@ class Lookahead {
   // While the search's thread waits on `task`: walks a queued range itself,
   // to its end, or, with none queued, sleeps until `task` has more than
   // `read` items, is done, or a range is queued, which it then walks.
-  void helpOrWait(WalkTask& task, std::size_t read, FolderReader& reader,
-                  FailedSubtrees& failed, std::size_t& listed);
+  void helpOrWait(WalkTask& task, std::size_t read, FolderReader& reader, FailedSubtrees& failed,
+                  std::size_t& listed);
 
  private:
   void work();
   void run(WalkTask& task, FolderReader& reader, FailedSubtrees& failed, std::size_t& listed);
-  void walkToEnd(WalkTask& task, FolderReader& reader, FailedSubtrees& failed,
-                 std::size_t& listed);
+  void walkToEnd(WalkTask& task, FolderReader& reader, FailedSubtrees& failed, std::size_t& listed);
   std::shared_ptr<WalkTask> popQueued();  // with mutex_ held
   // Adds `item` (if any) to what `task` came to; with `blameAtEnd`, the
   // task is done.

@@ -13,9 +13,9 @@
 #include "search/walk.h"
 
 struct Search::Source {
-  std::unique_ptr<Walk> walk;       // a walk of this thread's, or
-  std::shared_ptr<WalkTask> task;   // a range some thread walks
-  std::size_t read = 0;             // of the range's items, taken so far
+  std::unique_ptr<Walk> walk;      // a walk of this thread's, or
+  std::shared_ptr<WalkTask> task;  // a range some thread walks
+  std::size_t read = 0;            // of the range's items, taken so far
 };
 
 Search::Search(FileSystem& fs, std::vector<std::string> fragments, std::string startPath,
@@ -30,6 +30,8 @@ Search::Search(FileSystem& fs, std::vector<std::string> fragments, std::string s
   for (std::string& f : fragments) lowercaseInPlace(f);
   shared_->fragments = std::move(fragments);
   shared_->separator = fs.pathSeparator();
+  shared_->exclude = settings_.exclude;
+  shared_->oneFileSystem = settings_.oneFileSystem;
 }
 
 Search::~Search() {
@@ -49,13 +51,17 @@ std::optional<SearchResult> Search::start() {
   }
   if (!o.ok()) {
     done_ = true;
-    failure_.call = "open " + (startPath_.empty() ? std::string(1, shared_->separator) : startPath_);
+    failure_.call =
+        "open " + (startPath_.empty() ? std::string(1, shared_->separator) : startPath_);
     failure_.cause = fs_.describe(o.error);
     return SearchResult::Failed;
   }
   Folder start(fs_, handle);
   FolderId id;
   bool known = fs_.folderId(handle, &id).ok();
+  // Where the start's identity cannot be had, nothing is kept off.
+  shared_->startVolumeKnown = known;
+  shared_->startVolume = id.volume;
   reader_ = fs_.newReader();
   auto walk = std::make_unique<Walk>(fs_, *shared_, *reader_, *failed_, listed_);
   walk->startAtRoot(std::move(start), startPath_, known ? &id : nullptr);
@@ -99,8 +105,7 @@ SearchResult Search::next() {
       done_ = true;
       return SearchResult::NotFound;
     }
-    std::optional<SearchResult> r =
-        sources_.back().walk != nullptr ? stepWalk() : stepTask();
+    std::optional<SearchResult> r = sources_.back().walk != nullptr ? stepWalk() : stepTask();
     if (!r) continue;
     // Without wantAll only the first path is ever looked for.
     if (*r != SearchResult::Found || !shared_->wantAll) done_ = true;

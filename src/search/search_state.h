@@ -62,7 +62,10 @@ struct SearchBlame {
   bool matched = false;  // some name matched it, but led nowhere usable
 };
 
-// How the walk may use threads. Once the command's thread has listed
+class Exclusions;
+
+// How the walk may use threads, and what it may take. Once the command's
+// thread has listed
 // `parallelAfter` folders, up to `workers` more threads walk subtrees that
 // the walks hand out; what they find is taken strictly in trial order, so
 // nothing found or reported changes.
@@ -72,6 +75,12 @@ struct WalkSettings {
   static constexpr unsigned AUTO_WORKERS = ~0u;
   unsigned workers = 0;
   std::size_t parallelAfter = 2000;
+  // Names that are never candidates at any level (search/exclude.h); shared,
+  // never changed, so workers read it as it is.
+  std::shared_ptr<const Exclusions> exclude;
+  // No folder on another file system than the start's is entered; the last
+  // level's result may be one (a mount point).
+  bool oneFileSystem = false;
 };
 
 class Walk;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "search/exclude.h"
 #include "search/lookahead.h"
 #include "search/ranking.h"
 
@@ -17,13 +18,9 @@ constexpr int MAX_LINKS = 40;
 
 }  // namespace
 
-Walk::Walk(FileSystem& fs, const WalkShared& shared, FolderReader& reader,
-           FailedSubtrees& failed, std::size_t& listed)
-    : fs_(fs),
-      shared_(shared),
-      reader_(reader),
-      failed_(failed),
-      listed_(listed) {}
+Walk::Walk(FileSystem& fs, const WalkShared& shared, FolderReader& reader, FailedSubtrees& failed,
+           std::size_t& listed)
+    : fs_(fs), shared_(shared), reader_(reader), failed_(failed), listed_(listed) {}
 
 // Levels are made as the walk first goes down to them, from the folder its
 // list is in: a deep tree costs what the walk has been through, and a walk
@@ -111,7 +108,8 @@ Outcome Walk::ensureOpen(std::size_t L) {
   FolderHandle handle = NO_FOLDER;
   // The folder it opens below stays open; from the root, none is open.
   Outcome o = withHandles(above > top ? above - 1 : top, [&] {
-    if (above == top) return fs_.openPath(std::string_view(path_).substr(0, lv.pathLength), &handle);
+    if (above == top)
+      return fs_.openPath(std::string_view(path_).substr(0, lv.pathLength), &handle);
     std::size_t from = at(above - 1).pathLength + 1;
     return fs_.openBelow(at(above - 1).folder.handle(),
                          std::string_view(path_).substr(from, lv.pathLength - from), &handle);
@@ -139,9 +137,8 @@ Outcome Walk::ensureOpen(std::size_t L) {
 Outcome Walk::openCandidate(std::size_t L, const Candidate& c, FolderHandle* folder) {
   Outcome o = ensureOpen(L - 1);
   if (!o.ok()) return o;
-  return withHandles(L - 1, [&] {
-    return fs_.openBelow(at(L - 1).folder.handle(), at(L).name(c), folder);
-  });
+  return withHandles(
+      L - 1, [&] { return fs_.openBelow(at(L - 1).folder.handle(), at(L).name(c), folder); });
 }
 
 // Lists level L-1's folder and ranks the names that contain level L's
@@ -173,6 +170,9 @@ Outcome Walk::scanLevel(std::size_t L, bool bestOnly, bool rescan) {
     if (name == "." || name == "..") continue;
     int pos = matchPosition(name, fragment);
     if (pos == 0 || (bestOnly && !lv.candidates.empty() && pos >= lastPos)) continue;
+    // --exclude and HOPDIR_EXCLUDE: never a candidate, so neither listed nor
+    // entered; tested only on names that match, before admitting.
+    if (shared_.exclude != nullptr && shared_.exclude->excludes(name)) continue;
     // The name test is nearly free; admitting may cost a system call.
     Admission admission;
     Outcome a = fs_.admit(parent.folder.handle(), entry, &admission);
@@ -284,9 +284,8 @@ void Walk::handOut() {
 void Walk::giveBackRest() {
   for (std::size_t D = root_; D <= level_; ++D) {
     Level& lv = at(D);
-    std::uint32_t first = D == level_ || lv.current == Candidate::NONE
-                              ? lv.current
-                              : lv.candidates[lv.current].next;
+    std::uint32_t first =
+        D == level_ || lv.current == Candidate::NONE ? lv.current : lv.candidates[lv.current].next;
     if (first == Candidate::NONE) continue;
     rangeFrom(D, first);
     if (D == level_) {
@@ -390,11 +389,20 @@ WalkStep Walk::searchStep() {
     // level, so only routes through links need its identity; a plain walk
     // saves a call per folder.
     FolderId id;
-    bool known = links > 0;
+    bool known = links > 0 || shared_.oneFileSystem;
     if (known) {
       o = fs_.folderId(handle, &id);
       if (!o.ok()) return fail("identify", path_.size(), o);
-      if (failed_.contains({id, static_cast<std::uint32_t>(level_)}, links)) {
+      // --one-file-system: a folder on another volume than the start's is
+      // not entered (only the last level's result, never opened, may be
+      // one).
+      if (shared_.oneFileSystem && shared_.startVolumeKnown && id.volume != shared_.startVolume) {
+        lv.current = c.next;
+        continue;
+      }
+      // Only a route through links may skip a folder met before: the blame
+      // then counts the same whichever walk met it first.
+      if (links > 0 && failed_.contains({id, static_cast<std::uint32_t>(level_)}, links)) {
         lv.current = c.next;
         continue;
       }

@@ -77,7 +77,7 @@ class Walk {
   std::deque<Level> levels_;  // from level base_ on
   std::size_t base_ = 0;      // the folder its first list is in
   std::size_t root_ = 1;      // the level whose list it started with
-  std::size_t level_ = 1;    // the deepest level whose list is in use
+  std::size_t level_ = 1;     // the deepest level whose list is in use
   bool scanPending_ = false;  // the root list is still to be read
   std::string path_;
   SearchFailure failure_;

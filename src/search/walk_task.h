@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,12 @@ struct WalkShared {
   std::vector<std::string> fragments;  // lowercased
   bool wantAll = false;                // every path, not only the first
   char separator = '/';
+  std::shared_ptr<const Exclusions> exclude;  // names never taken, or null
+  // With --one-file-system, the start's volume: no folder on another is
+  // entered.
+  bool oneFileSystem = false;
+  bool startVolumeKnown = false;
+  std::uint64_t startVolume = 0;
   std::atomic<bool> stop{false};  // the search is over: walks on other threads end
 };
 
@@ -33,10 +40,10 @@ struct WalkTask {
   // What walking it came to, in trial order; under the look-ahead's lock.
   struct Item {
     enum class Kind { Path, Handed, Failure } kind;
-    std::string path;                 // Path
-    std::shared_ptr<WalkTask> task;   // Handed: its range comes here
-    Blame before;                     // Handed: what was seen before it
-    SearchFailure failure;            // Failure: nothing comes after it
+    std::string path;                // Path
+    std::shared_ptr<WalkTask> task;  // Handed: its range comes here
+    Blame before;                    // Handed: what was seen before it
+    SearchFailure failure;           // Failure: nothing comes after it
   };
   enum class State { Pending, Running, Done } state = State::Pending;
   std::vector<Item> items;

@@ -229,7 +229,8 @@ Outcome FakeFileSystem::openBelow(FolderHandle parent, std::string_view relative
 
 Outcome FakeFileSystem::folderId(FolderHandle folder, FolderId* id) {
   Lock lock(mutex_);
-  *id = FolderId{0, dirs.at(openOf(folder).real).id};
+  const FakeDir& dir = dirs.at(openOf(folder).real);
+  *id = FolderId{dir.volume, dir.id};
   return Outcome{};
 }
 
@@ -239,7 +240,7 @@ Outcome FakeFileSystem::entryId(FolderHandle parent, std::string_view name, Fold
   int links = 0;
   Outcome s = resolve(openOf(parent).real, name, &real, &links);
   if (!s.ok()) return s;
-  *id = FolderId{0, dirs.at(real).id};
+  *id = FolderId{dirs.at(real).volume, dirs.at(real).id};
   return Outcome{};
 }
 
@@ -278,7 +279,9 @@ Outcome FakeFileSystem::checkReachable(std::string_view path, const FolderId& id
   int links = 0;
   Outcome s = resolve("", path.substr(std::min<std::size_t>(1, path.size())), &real, &links);
   if (!s.ok()) return s;
-  if (dirs.at(real).id != id.index) return fail(Status::Nothing, "No such file or directory");
+  if (dirs.at(real).id != id.index || dirs.at(real).volume != id.volume) {
+    return fail(Status::Nothing, "No such file or directory");
+  }
   if (!dirs.at(real).enterable) return fail(Status::Nothing, "Permission denied");
   return Outcome{};
 }

@@ -9,8 +9,8 @@
 #include <functional>
 #include <map>
 #include <mutex>
-#include <thread>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -32,6 +32,7 @@ struct FakeDir {
   std::string openFailure;  // when set, opening it fails with this cause
   std::string listFailure;  // when set, listing it fails with this cause
   std::uint64_t id = 0;
+  std::uint64_t volume = 0;  // the file system it is on
 };
 
 // What a test sets on the fake file system before a run and reads after it.
@@ -47,8 +48,8 @@ struct FakeFiles {
   // Folders open at once on each worker thread, counted apart as in a
   // descriptor table of its own.
   std::size_t workerMaxOpen = SIZE_MAX;
-  unsigned threads = 1;            // what walkThreads() answers
-  bool recordEntered = true;       // off where a test counts the run's memory
+  unsigned threads = 1;       // what walkThreads() answers
+  bool recordEntered = true;  // off where a test counts the run's memory
   // Runs after each folder is opened, with its path as the search named it,
   // on the thread that opened it and with the lock released.
   std::function<void(const std::string&)> onOpen;
@@ -105,9 +106,9 @@ class FakeFileSystem final : public FileSystem, public FakeFiles {
   class Reader;
   struct Open {
     bool used = false;
-    std::string real;        // the folder's own path string
-    std::string reached;     // the path the search reached it by
-    std::size_t listAt = 0;  // where its listing has got to, as a descriptor's offset
+    std::string real;                    // the folder's own path string
+    std::string reached;                 // the path the search reached it by
+    std::size_t listAt = 0;              // where its listing has got to, as a descriptor's offset
     std::size_t* workerCount = nullptr;  // opened on a worker: its count
   };
   using Lock = std::unique_lock<std::mutex>;

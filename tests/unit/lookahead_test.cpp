@@ -110,7 +110,8 @@ TEST_F(Lookahead, WorkersShortOfDescriptorsGiveTheirRangesBack) {
 TEST_F(Lookahead, WorkersTakePartInABigWalk) {
   std::vector<std::string> tree;
   for (int i = 0; i < 50; ++i) {
-    for (int j = 0; j < 20; ++j) tree.push_back("/a" + std::to_string(i) + "/b" + std::to_string(j));
+    for (int j = 0; j < 20; ++j)
+      tree.push_back("/a" + std::to_string(i) + "/b" + std::to_string(j));
   }
   fakeTree(tree);
   files.threads = 4;

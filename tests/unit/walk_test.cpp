@@ -181,7 +181,8 @@ TEST_F(Walk, EmptyRootIsNotFoundAtOnce) {
   FakeRun run = fakeRun({"ab"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.console, std::string(NOT_FOUND) + " Nothing in / matches \"ab\".");
-  EXPECT_EQ(run.entered, std::vector<std::string>{""});
+  // The walk's, then once more for the closest names.
+  EXPECT_EQ(run.entered, (std::vector<std::string>{"", ""}));
 }
 
 TEST_F(Walk, EmptyArgumentVectorShowsTheUsage) {
