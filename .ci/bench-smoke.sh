@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 export DEBIAN_FRONTEND=noninteractive
 
-apt-get install -y cmake g++ hyperfine valgrind zoxide time findutils bfs fd-find
+# util-linux: taskset, for the rows on two CPUs.
+apt-get install -y cmake g++ hyperfine valgrind zoxide time findutils bfs fd-find util-linux
 
 # The build that .ci/run made is the default one (Release, static); without
 # it, bench/run builds its own.

@@ -11,7 +11,7 @@ cxx="${CXX_FUZZ:-clang++}"
 version=$(sed -n 's/^project(hopdir VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 flags=(-DHOPDIR_VERSION="\"$version\""
   -std=c++20 -g -O1 -fno-omit-frame-pointer -Wall -Wextra -Wpedantic -Werror
-  -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all
+  -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -pthread
   -I"$root/src" -I"$root/tests/unit" -I"$root/fuzz")
 
 # The search and the command front end, without main and the real platform.

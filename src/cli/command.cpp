@@ -2,21 +2,25 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/options.h"
+#include "cli/start_folder.h"
+#include "search/exclude.h"
 #include "search/search_state.h"
+#include "search/suggest.h"
 
 namespace {
 
 // A whole number from the environment variable `name`; false when it is
 // unset or not a plain number.
-bool environmentNumber(Platform& platform, const char* name, std::size_t* number) {
+bool environmentNumber(Terminal& terminal, const char* name, std::size_t* number) {
   std::string text;
-  if (!platform.environment(name, &text) || text.empty() || text.size() > 9) return false;
+  if (!terminal.environment(name, &text) || text.empty() || text.size() > 9) return false;
   std::size_t n = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return false;
@@ -28,16 +32,26 @@ bool environmentNumber(Platform& platform, const char* name, std::size_t* number
 
 // HOPDIR_THREADS counts every thread that walks, the command's own
 // included: 1 keeps the walk on one. HOPDIR_PARALLEL_AFTER is how many folders are listed before
-// they start.
-WalkSettings walkSettings(Platform& platform) {
+// they start. HOPDIR_EXCLUDE's patterns count beside --exclude's, and
+// HOPDIR_ONE_FILE_SYSTEM set to anything but "" or "0" is --one-file-system.
+WalkSettings walkSettings(Terminal& terminal, const Options& options) {
   WalkSettings settings;
   std::size_t threads = 0;
-  if (environmentNumber(platform, "HOPDIR_THREADS", &threads) && threads > 0) {
+  if (environmentNumber(terminal, "HOPDIR_THREADS", &threads) && threads > 0) {
     settings.workers = static_cast<unsigned>(std::min<std::size_t>(threads - 1, 64));
   } else {
     settings.workers = WalkSettings::AUTO_WORKERS;
   }
-  environmentNumber(platform, "HOPDIR_PARALLEL_AFTER", &settings.parallelAfter);
+  environmentNumber(terminal, "HOPDIR_PARALLEL_AFTER", &settings.parallelAfter);
+
+  std::string text;
+  Exclusions exclude;
+  if (terminal.environment("HOPDIR_EXCLUDE", &text)) exclude.addList(text);
+  for (const std::string& pattern : options.exclude) exclude.add(pattern);
+  if (!exclude.empty()) settings.exclude = std::make_shared<const Exclusions>(std::move(exclude));
+  settings.oneFileSystem =
+      options.oneFileSystem ||
+      (terminal.environment("HOPDIR_ONE_FILE_SYSTEM", &text) && !text.empty() && text != "0");
   return settings;
 }
 
@@ -57,6 +71,12 @@ constexpr const char* HELP =
     "Options, only before the first fragment (\"--\" ends them):\n"
     "  -l, --list          print every matching path in trial order, one a line\n"
     "  -0, --null          the same, each path ended by NUL instead of a line feed\n"
+    "  -C, --from DIR      search below DIR, as a first \".\" does below the current\n"
+    "                      folder; fragments are then taken as typed\n"
+    "      --exclude PAT   never take a folder whose whole name matches PAT (*, ?,\n"
+    "                      [...]); repeatable, beside the list in HOPDIR_EXCLUDE\n"
+    "      --one-file-system\n"
+    "                      enter no folder on another file system than the start's\n"
     "  -h, --help          show this help\n"
     "  -V, --version       show the version\n"
     "\n"
@@ -68,29 +88,30 @@ constexpr const char* HELP =
     "Then \"c us lo\" goes to /usr/local, and \"ci us\" picks from every match.\n"
     "More in \"man hopdir\".\n";
 
-void showUsage(Platform& platform) {
-  const std::string sep(1, platform.pathSeparator());
-  platform.consoleWrite(std::string(BANNER) + "\n\r");
-  platform.consoleWrite("hopdir: changing to " + sep + "abcdef" + sep +
+void showUsage(const FileSystem& files, Terminal& terminal) {
+  const std::string sep(1, files.pathSeparator());
+  terminal.consoleWrite(std::string(BANNER) + "\n\r");
+  terminal.consoleWrite("hopdir: changing to " + sep + "abcdef" + sep +
                         "ghijklm enter:  c ab gh  or  c a jkl\n");
 }
 
-int report(Platform& platform, std::string_view call, std::string_view cause) {
+int report(Terminal& terminal, std::string_view call, std::string_view cause) {
   std::string text = "hopdir: ";
   text.append(call).append(": ").append(cause);
-  platform.consoleWrite(text);
+  terminal.consoleWrite(text);
   return 1;
 }
 
 // "Sorry, similar names not found." and, where it can tell, the fragment
-// that no path got past and where it was looked for.
-std::string notFound(Platform& platform, const Search& search,
-                     const std::vector<std::string>& typed) {
+// that no path got past, where it was looked for and the names there that
+// come closest to it.
+std::string notFound(FileSystem& files, const Search& search, const std::vector<std::string>& typed,
+                     const WalkSettings& settings) {
   std::string text = NOT_FOUND;
   const SearchBlame& blame = search.blame();
   if (!blame.any) return text;
   text.append(" Nothing in ");
-  text.append(blame.folder.empty() ? std::string(1, platform.pathSeparator()) : blame.folder);
+  text.append(blame.folder.empty() ? std::string(1, files.pathSeparator()) : blame.folder);
   if (blame.otherFolders > 0) {
     text.append(" or ").append(std::to_string(blame.otherFolders));
     text.append(blame.otherFolders == 1 ? " other folder" : " other folders");
@@ -98,58 +119,87 @@ std::string notFound(Platform& platform, const Search& search,
   text.append(blame.matched ? " that matches \"" : " matches \"");
   text.append(typed[blame.fragment]);
   text.append(blame.matched ? "\" could be entered." : "\".");
+  // Listed again only now that the search has failed, so a search that
+  // finds something pays nothing for it.
+  std::vector<std::string> closest = closestInFolder(files, blame.folder, typed[blame.fragment],
+                                                     settings, blame.fragment + 1 == typed.size());
+  for (std::size_t i = 0; i < closest.size(); ++i) {
+    text.append(i == 0 ? " Closest: \"" : ", \"").append(closest[i]).append("\"");
+  }
+  if (!closest.empty()) text.append(".");
   return text;
 }
 
-int writeOut(Platform& platform, std::string_view text) {
-  if (platform.stdoutWrite(text) == Status::Ok) return 0;
-  return report(platform, "write to standard output", platform.lastErrorText());
+int writeOut(Terminal& terminal, std::string_view text) {
+  Outcome written = terminal.stdoutWrite(text);
+  if (written.ok()) return 0;
+  return report(terminal, "write to standard output", terminal.describe(written.error));
 }
 
-int run(Platform& platform, int argc, char** argv) {
+int run(FileSystem& files, Terminal& terminal, int argc, char** argv) {
   Options options = parseOptions(argc, argv);
   if (!options.unknown.empty()) {
-    platform.consoleWrite("hopdir: unknown option: " + options.unknown + ". Try 'hopdir --help'.");
+    terminal.consoleWrite("hopdir: unknown option: " + options.unknown + ". Try 'hopdir --help'.");
     return 1;
   }
-  if (options.help) return writeOut(platform, HELP);
-  if (options.version) return writeOut(platform, "hopdir " HOPDIR_VERSION "\n");
+  if (!options.missingArgument.empty()) {
+    terminal.consoleWrite("hopdir: option " + options.missingArgument +
+                          " needs an argument. Try 'hopdir --help'.");
+    return 1;
+  }
+  if (options.help) return writeOut(terminal, HELP);
+  if (options.version) return writeOut(terminal, "hopdir " HOPDIR_VERSION "\n");
 
   // argv[0] is the program; a caller may pass no argument vector at all.
   std::vector<std::string> fragments;
   for (int i = options.firstFragment; i < argc; ++i) fragments.emplace_back(argv[i]);
   if (fragments.empty()) {
-    showUsage(platform);
+    showUsage(files, terminal);
     return 1;
   }
 
   // A first fragment that begins with a full stop starts at the current
-  // folder; otherwise the walk starts at the root, whatever is current.
+  // folder; otherwise the walk starts at the root, whatever is current, or
+  // at the folder --from names, where fragments are as typed.
+  const char sep = files.pathSeparator();
   std::string startPath;
-  bool fromCurrent = fragments[0].starts_with('.');
-  if (fromCurrent) {
-    fragments[0].erase(0, 1);
+  bool fromCurrent = options.from.empty() && fragments[0].starts_with('.');
+  if (fromCurrent) fragments[0].erase(0, 1);
+  if (fromCurrent || (!options.from.empty() && fromNeedsCurrent(options.from, sep))) {
     std::string dir;
-    if (platform.currentDirectory(&dir) != Status::Ok) {
-      return report(platform, "current directory", platform.lastErrorText());
+    Outcome current = terminal.currentDirectory(&dir);
+    if (!current.ok()) {
+      return report(terminal, "current directory", terminal.describe(current.error));
     }
-    if (!dir.empty()) startPath = platform.pathSeparator() + dir;
+    if (!dir.empty()) startPath = sep + dir;
+  }
+  if (!options.from.empty()) {
+    startPath = startBelow(startPath, options.from, sep);
+    // Said here, as the search takes a start that is no folder for one
+    // that yields nothing.
+    FolderHandle handle = NO_FOLDER;
+    Outcome opened = files.openPath(startPath, &handle);
+    if (!opened.ok()) {
+      return report(terminal, "--from " + (startPath.empty() ? std::string(1, sep) : startPath),
+                    files.describe(opened.error));
+    }
+    files.close(handle);
   }
 
   for (const std::string& f : fragments) {
     if (f.find_first_of("\\/") != std::string::npos) {
-      platform.consoleWrite("Use blank instead of backslash or slash!");
+      terminal.consoleWrite("Use blank instead of backslash or slash!");
       return 1;
     }
   }
 
   const std::vector<std::string> typed = fragments;
-  Search search(platform, std::move(fragments), std::move(startPath), fromCurrent,
-                walkSettings(platform));
+  const WalkSettings settings = walkSettings(terminal, options);
+  Search search(files, std::move(fragments), std::move(startPath), fromCurrent, settings);
   if (options.list) search.wantAll();
   SearchResult result = search.next();
   if (result == SearchResult::Found && !options.list) {
-    return writeOut(platform, "cd " + search.path());
+    return writeOut(terminal, "cd " + search.path());
   }
   // Each path goes out as soon as it is found, so a reader sees the first
   // before the walk goes on.
@@ -157,29 +207,29 @@ int run(Platform& platform, int argc, char** argv) {
   for (; result == SearchResult::Found; result = search.next()) {
     std::string line = search.path();
     line.push_back(options.nulEnded ? '\0' : '\n');
-    Status s = platform.stdoutWrite(line);
-    if (s == Status::Nothing) return 0;  // the reader has had enough
-    if (s != Status::Ok) {
-      return report(platform, "write to standard output", platform.lastErrorText());
+    Outcome out = terminal.stdoutWrite(line);
+    if (out.status == Status::Nothing) return 0;  // the reader has had enough
+    if (!out.ok()) {
+      return report(terminal, "write to standard output", terminal.describe(out.error));
     }
     written = true;
   }
   if (result == SearchResult::Failed) {
-    return report(platform, search.failure().call, search.failure().cause);
+    return report(terminal, search.failure().call, search.failure().cause);
   }
   if (written) return 0;
-  platform.consoleWrite(notFound(platform, search, typed));
+  terminal.consoleWrite(notFound(files, search, typed, settings));
   return 1;
 }
 
 }  // namespace
 
-int commandMain(Platform& platform, int argc, char** argv) {
+int commandMain(FileSystem& files, Terminal& terminal, int argc, char** argv) {
   try {
-    return run(platform, argc, argv);
+    return run(files, terminal, argc, argv);
   } catch (const std::bad_alloc&) {
     // Written without allocating.
-    platform.consoleWrite("hopdir: allocate memory: out of memory");
+    terminal.consoleWrite("hopdir: allocate memory: out of memory");
     return 1;
   }
 }

@@ -3,7 +3,8 @@
 // output, console text and the exit code.
 #pragma once
 
-#include "platform/platform.h"
+#include "platform/file_system.h"
+#include "platform/terminal.h"
 
 // Returns the process's exit code: 0 when a path was written, else 1.
-int commandMain(Platform& platform, int argc, char** argv);
+int commandMain(FileSystem& files, Terminal& terminal, int argc, char** argv);

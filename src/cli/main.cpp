@@ -2,6 +2,6 @@
 #include "platform/platform.h"
 
 int main(int argc, char** argv) {
-  Platform& platform = systemPlatform(&argc, &argv);
-  return commandMain(platform, argc, argv);
+  System system = systemPlatform(&argc, &argv);
+  return commandMain(system.files, system.terminal, argc, argv);
 }

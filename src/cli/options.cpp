@@ -2,6 +2,38 @@
 
 #include <string_view>
 
+namespace {
+
+// Takes the argument of option `name` (or of its short form `letter`, when
+// given) at argv[*i], stepping over it: false when argv[*i] is neither.
+bool takeArgument(int argc, char** argv, int* i, std::string_view name, std::string_view letter,
+                  std::vector<std::string>* into, std::string* missing) {
+  std::string_view arg(argv[*i]);
+  for (std::string_view form : {name, letter}) {
+    if (form.empty() || !arg.starts_with(form)) continue;
+    std::string_view rest = arg.substr(form.size());
+    if (rest.empty()) {
+      if (*i + 1 < argc) {
+        into->emplace_back(argv[++*i]);
+      } else {
+        *missing = form;
+      }
+      return true;
+    }
+    if (form == letter) {
+      into->emplace_back(rest);  // -CDIR
+      return true;
+    }
+    if (rest[0] == '=') {
+      into->emplace_back(rest.substr(1));
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 Options parseOptions(int argc, char** argv) {
   Options o;
   for (; o.firstFragment < argc; ++o.firstFragment) {
@@ -19,6 +51,13 @@ Options parseOptions(int argc, char** argv) {
       o.list = true;
     } else if (arg == "-0" || arg == "--null") {
       o.list = o.nulEnded = true;
+    } else if (arg == "--one-file-system") {
+      o.oneFileSystem = true;
+    } else if (takeArgument(argc, argv, &o.firstFragment, "--from", "-C", &o.from,
+                            &o.missingArgument) ||
+               takeArgument(argc, argv, &o.firstFragment, "--exclude", "", &o.exclude,
+                            &o.missingArgument)) {
+      if (!o.missingArgument.empty()) break;
     } else {
       o.unknown = arg;
       break;

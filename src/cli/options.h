@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct Options {
   bool help = false;
@@ -10,8 +11,14 @@ struct Options {
   bool nulEnded = false;  // list, each path ended by NUL
   int firstFragment = 1;  // index in argv of the first fragment
   std::string unknown;    // the first option not known, if any
+  // Where the search starts and what it may take.
+  std::vector<std::string> from;     // -C/--from, in order: each relative one below the last
+  std::vector<std::string> exclude;  // --exclude patterns
+  bool oneFileSystem = false;
+  std::string missingArgument;  // an option given without its argument, if any
 };
 
 // Reads options from argv[1] on, up to the first argument that is not one:
-// "--" ends them, and a lone "-" is a fragment.
+// "--" ends them, and a lone "-" is a fragment. An option's argument comes
+// after it ("--from DIR", "-C DIR") or joined to it ("--from=DIR", "-CDIR").
 Options parseOptions(int argc, char** argv);

@@ -6,7 +6,7 @@
 
 #include "platform/posix_listing.h"
 
-struct DirectoryReader::State {
+struct PosixFolderReader::State {
   // A small buffer keeps the memory of the run flat; on tmpfs a larger one
   // saves no measurable time.
   alignas(8) char buffer[32768];
@@ -15,31 +15,35 @@ struct DirectoryReader::State {
   int fd = -1;
 };
 
-DirectoryReader::DirectoryReader() : state_(new State) {}
-DirectoryReader::~DirectoryReader() = default;
+PosixFolderReader::PosixFolderReader() : state_(new State) {}
+PosixFolderReader::~PosixFolderReader() = default;
 
-int DirectoryReader::begin(int fd) {
+// A folder listed a second time starts again from its first entry; the
+// first time it needs no seek.
+Outcome PosixFolderReader::begin(FolderHandle folder, bool again) {
+  int fd = static_cast<int>(folder);
+  if (again && lseek(fd, 0, SEEK_SET) != 0) return failed();
   state_->fd = fd;
   state_->length = state_->at = 0;
-  return 0;
+  return Outcome{};
 }
 
-int DirectoryReader::next(ListedEntry* entry) {
+Outcome PosixFolderReader::next(ListedEntry* entry) {
   State& s = *state_;
   for (;;) {
     if (s.at == s.length) {
       s.length = syscall(SYS_getdents64, s.fd, s.buffer, sizeof s.buffer);
       s.at = 0;
       if (s.length <= 0) {
-        int result = s.length == 0 ? 0 : -1;
+        bool atEnd = s.length == 0;
         s.length = 0;
-        return result;
+        return atEnd ? Outcome{Status::Nothing, 0} : readFailed(errno);
       }
     }
     const auto* d = reinterpret_cast<const dirent64*>(s.buffer + s.at);
     s.at += d->d_reclen;
-    if (describeEntry(d->d_name, d->d_type, entry)) return 1;
+    if (describeEntry(d->d_name, d->d_type, entry)) return Outcome{};
   }
 }
 
-void DirectoryReader::end() { state_->fd = -1; }
+void PosixFolderReader::end() { state_->fd = -1; }

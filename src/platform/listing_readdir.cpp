@@ -9,43 +9,44 @@
 
 #include "platform/posix_listing.h"
 
-struct DirectoryReader::State {
+struct PosixFolderReader::State {
   DIR* dir = nullptr;
 };
 
-DirectoryReader::DirectoryReader() : state_(new State) {}
-DirectoryReader::~DirectoryReader() { end(); }
+PosixFolderReader::PosixFolderReader() : state_(new State) {}
+PosixFolderReader::~PosixFolderReader() { end(); }
 
-int DirectoryReader::begin(int fd) {
-  int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  if (own < 0) return -1;
+// The duplicate is sought back to the start every time, so a folder listed
+// again needs nothing more.
+Outcome PosixFolderReader::begin(FolderHandle folder, bool) {
+  end();
+  int own = fcntl(static_cast<int>(folder), F_DUPFD_CLOEXEC, 0);
+  if (own < 0) return failed();
   // A duplicate shares the offset: start from the first entry.
   if (lseek(own, 0, SEEK_SET) != 0) {
     int saved = errno;
     close(own);
-    errno = saved;
-    return -1;
+    return failedWith(saved);
   }
   state_->dir = fdopendir(own);
   if (state_->dir == nullptr) {
     int saved = errno;
     close(own);
-    errno = saved;
-    return -1;
+    return failedWith(saved);
   }
-  return 0;
+  return Outcome{};
 }
 
-int DirectoryReader::next(ListedEntry* entry) {
+Outcome PosixFolderReader::next(ListedEntry* entry) {
   for (;;) {
     errno = 0;
     const dirent* d = readdir(state_->dir);
-    if (d == nullptr) return errno == 0 ? 0 : -1;
-    if (describeEntry(d->d_name, d->d_type, entry)) return 1;
+    if (d == nullptr) return errno == 0 ? Outcome{Status::Nothing, 0} : readFailed(errno);
+    if (describeEntry(d->d_name, d->d_type, entry)) return Outcome{};
   }
 }
 
-void DirectoryReader::end() {
+void PosixFolderReader::end() {
   if (state_ && state_->dir != nullptr) {
     closedir(state_->dir);
     state_->dir = nullptr;

@@ -8,7 +8,8 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/platform.h"
+#include "platform/file_system.h"
+#include "platform/posix_status.h"
 
 // Describes a listed entry by its name and type. False for a name that
 // begins with "." (hidden, and "." and ".."), which is never a candidate.
@@ -33,21 +34,25 @@ inline bool describeEntry(const char* name, unsigned char type, ListedEntry* ent
   return true;
 }
 
-class DirectoryReader {
+// A failed read of the next entry. A folder removed while it is read has
+// simply come to its end, and so has a process's folder in /proc once the
+// process is gone (its net folder then answers EINVAL).
+inline Outcome readFailed(int error) {
+  if (error == ENOENT || error == ESRCH || error == EINVAL) return Outcome{Status::Nothing, error};
+  return failedWith(error);
+}
+
+// Names are NUL-terminated; names that begin with "." are left out.
+class PosixFolderReader final : public FolderReader {
  public:
-  DirectoryReader();
-  ~DirectoryReader();
+  PosixFolderReader();
+  ~PosixFolderReader() override;
+  PosixFolderReader(const PosixFolderReader&) = delete;
+  PosixFolderReader& operator=(const PosixFolderReader&) = delete;
 
-  // Starts reading the folder open as `fd`, which stays the caller's. On
-  // failure returns -1 with errno set, else 0.
-  int begin(int fd);
-
-  // Reads the next entry, skipping names that begin with ".": 1 with
-  // `entry` set (its name NUL-terminated), 0 at the end, -1 with errno set.
-  int next(ListedEntry* entry);
-
-  // Ends the listing; never fails.
-  void end();
+  Outcome begin(FolderHandle folder, bool again) override;
+  Outcome next(ListedEntry* entry) override;
+  void end() override;
 
  private:
   struct State;

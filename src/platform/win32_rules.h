@@ -3,7 +3,7 @@
 // through tables of values.
 #pragma once
 
-#include "platform/platform.h"
+#include "platform/file_system.h"
 
 // Whether a folder with these attribute bits is a candidate: a directory
 // that is neither hidden (0x02), system (0x04) nor archived (0x20).

@@ -1,201 +1,200 @@
-// Walking ahead: worker threads walk the subtrees of the first level's
-// later candidates while the walk is in an earlier one, and the walk takes
-// what they found strictly in trial order.
-#include <algorithm>
-#include <system_error>
-#include <thread>
+// Map: the workers' loop (work), one range walked to its end and recorded
+// (run, record), and the search's side (hand, take, helpOrWait).
+#include "search/lookahead.h"
 
-#include "search/walk_records.h"
+#include "search/walk.h"
 
-// A walk that starts at first-level candidate `index`, as the walk would
-// enter it, and ends when its subtree is used up.
-Search::Search(Platform& platform, const Pool& pool, FolderHandle base, std::size_t index)
-    : platform_(platform),
-      fragments_(pool.fragments),
-      levels_(fragments_.size() + 1),
-      started_(true),
-      fromCurrent_(false),
-      path_(pool.startPath),
-      sep_(platform.pathSeparator()),
-      poolTried_(true),
-      worker_(true) {
-  wantAll_ = pool.wantAll;
-  Level& start = levels_[0];
-  start.folder = base;
-  start.id = pool.startId;
-  start.idKnown = pool.startIdKnown;
-  start.pathLength = path_.size();
-  const Candidate& c = pool.candidates[index];
-  Level& first = levels_[1];
-  first.names.append(pool.names.data() + c.nameAt, c.nameLength);
-  Candidate only = c;
-  only.nameAt = 0;
-  only.next = Candidate::NONE;
-  first.candidates.append(&only, 1);
-  first.current = 0;
-  level_ = 1;
-}
+namespace {
 
-// Hands the subtrees of the first level's candidates after the one the walk
-// is in to worker threads.
-void Search::startPool() {
-  poolTried_ = true;
-  const Level& start = levels_[0];
-  const Level& first = levels_[1];
-  if (start.folder == NO_FOLDER || first.current == Candidate::NONE ||
-      first.candidates[first.current].next == Candidate::NONE) {
-    return;
-  }
-  // Only as many workers as the descriptors allow each a folder per level
-  // and a few to spare, so that threads do not take them from each other.
-  const std::size_t perThread = fragments_.size() + 2;
-  const std::size_t limit = platform_.handleLimit();
-  const std::size_t spare = 16;
-  std::size_t workers = limit < spare + 2 * perThread ? 0 : (limit - spare) / perThread - 1;
-  if (settings_.workers == WalkSettings::AUTO_WORKERS) {
-    // Beyond about four, the kernel's shared descriptor table and folder
-    // locks make them wait for each other.
-    unsigned cores = std::thread::hardware_concurrency();
-    workers = std::min<std::size_t>(workers, cores > 1 ? std::min(4u, cores - 1) : 0);
-  } else {
-    workers = std::min<std::size_t>(workers, settings_.workers);
-  }
-  // Each worker's own platform, asked for first: where there are none,
-  // the walk stays as it was and costs nothing more.
-  std::vector<std::unique_ptr<Platform>> platforms;
-  for (std::size_t w = 0; w < workers; ++w) {
-    std::unique_ptr<Platform> own = platform_.forWorker();
-    if (own == nullptr) break;
-    platforms.push_back(std::move(own));
-  }
-  if (platforms.empty()) return;
-  auto pool = std::make_unique<Pool>();
-  pool->fragments = fragments_;
-  pool->startPath.assign(path_, 0, start.pathLength);
-  pool->startId = start.id;
-  pool->startIdKnown = start.idKnown;
-  pool->names.assign(first.names.data(), first.names.size());
-  pool->candidates.assign(first.candidates.data(),
-                          first.candidates.data() + first.candidates.size());
-  pool->wantAll = wantAll_;
-  const std::size_t n = first.candidates.size();
-  pool->states.resize(n, Pool::State::Walk);
-  for (std::uint32_t j = first.candidates[first.current].next; j != Candidate::NONE;
-       j = first.candidates[j].next) {
-    pool->order.push_back(j);
-    if (!first.candidates[j].viaLink) pool->states[j] = Pool::State::Pending;
-  }
-  pool->results.resize(n);
+// A walk keeps its lists on the heap and calls nothing deep: a small stack
+// is plenty, with room for the sanitizers' own frames.
+constexpr std::size_t WORKER_STACK = 512 * 1024;
 
-  pool->startFolder = start.folder;
-  Pool* p = pool.get();
-  for (std::unique_ptr<Platform>& own : platforms) {
-    auto work = [p](std::unique_ptr<Platform> platform) {
-      // Its own descriptor of the start folder, which the walk keeps open
-      // while workers run.
-      FolderHandle base = NO_FOLDER;
-      if (platform->openBelow(p->startFolder, ".", &base) != Status::Ok) return;
-      for (;;) {
-        std::size_t i;
-        {
-          std::lock_guard lock(p->mutex);
-          while (p->nextTask < p->order.size() &&
-                 p->states[p->order[p->nextTask]] != Pool::State::Pending) {
-            ++p->nextTask;
-          }
-          if (p->cancel.load() || p->nextTask >= p->order.size()) break;
-          i = p->order[p->nextTask++];
-          p->states[i] = Pool::State::Running;
-        }
-        auto out = std::make_unique<Subtree>();
-        bool back;
-        {
-          Search sub(*platform, *p, base, i);
-          sub.walkSubtree(out.get(), p->cancel);
-          back = sub.givenBack_;
-        }
-        {
-          std::lock_guard lock(p->mutex);
-          if (back) {
-            p->states[i] = Pool::State::GivenBack;
-          } else {
-            p->results[i] = std::move(out);
-            p->states[i] = Pool::State::Done;
-          }
-        }
-        p->changed.notify_all();
-      }
-      platform->close(base);
-    };
-    try {
-      p->threads.emplace_back(work, std::move(own));
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
-  if (!p->threads.empty()) pool_ = pool.release();
-}
+}  // namespace
 
-// Stops the workers; what they finished stays to be taken.
-void Search::stopPool() {
-  if (pool_ == nullptr) return;
-  pool_->cancel.store(true);
-  for (std::thread& t : pool_->threads) t.join();
-  pool_->threads.clear();
-}
+Lookahead::Lookahead(FileSystem& fs, WalkShared& shared, unsigned workers)
+    : fs_(fs), shared_(shared), workers_(workers) {}
 
-void Search::walkSubtree(Subtree* out, const std::atomic<bool>& cancel) {
-  cancel_ = &cancel;
-  for (;;) {
-    Step r = searchStep();
-    if (givenBack_) return;
-    if (r == Step::Found) {
-      out->paths.push_back(path_);
-      if (wantAll_) continue;
-      out->truncated = true;
-      return;
-    }
-    if (r == Step::Failed) {
-      out->failed = true;
-      out->failure = failure_;
-    }
-    break;
-  }
-  out->blame = blame_;
-}
-
-// At the first-level candidate the walk is at: Replay when a worker has
-// walked its subtree, its outcome now in replay_; NotFound when the walk is
-// to walk it itself.
-Search::Step Search::takeSubtree() {
-  Pool& p = *pool_;
-  const std::size_t i = levels_[1].current;
+Lookahead::~Lookahead() {
+  shared_.stop.store(true);
+  std::vector<std::unique_ptr<WorkerThread>> threads;
   {
-    std::unique_lock lock(p.mutex);
-    if (p.states[i] == Pool::State::Pending) {
-      p.states[i] = Pool::State::Walk;
-      return Step::NotFound;
-    }
-    p.changed.wait(lock, [&] { return p.states[i] != Pool::State::Running; });
-    if (p.states[i] != Pool::State::Done) return Step::NotFound;
-    replay_ = std::move(p.results[i]);
+    std::lock_guard lock(mutex_);
+    threads.swap(threads_);
   }
-  replayAt_ = 0;
-  if (!replay_->truncated && !replay_->failed) {
-    mergeBlame(replay_->blame);
-    levels_[1].current = levels_[1].candidates[i].next;
-  }
-  return Step::Replay;
+  queuedOrStop_.notify_all();
+  threads.clear();  // joins them
 }
 
-// Adds the blame of a subtree walked after everything blame_ has seen, as
-// if the walk had gone on through it.
-void Search::mergeBlame(const SearchBlame& later) {
-  if (!later.any) return;
-  if (!blame_.any || later.fragment > blame_.fragment) {
-    blame_ = later;
-  } else if (later.fragment == blame_.fragment) {
-    blame_.otherFolders += 1 + later.otherFolders;
-    blame_.matched = blame_.matched || later.matched;
+std::shared_ptr<WalkTask> Lookahead::popQueued() {
+  while (!queue_.empty()) {
+    std::shared_ptr<WalkTask> task = std::move(queue_.front());
+    queue_.pop_front();
+    queued_.fetch_sub(1, std::memory_order_relaxed);
+    // The search's thread may have claimed it meanwhile.
+    if (task->state == WalkTask::State::Pending) {
+      task->state = WalkTask::State::Running;
+      return task;
+    }
   }
+  return nullptr;
+}
+
+void Lookahead::work() {
+  fs_.enterWorker();
+  std::unique_ptr<FolderReader> reader;
+  try {
+    reader = fs_.newReader();
+  } catch (const std::bad_alloc&) {
+    return;  // it takes no range, and the others go on without it
+  }
+  FailedSubtrees failed;
+  std::size_t listed = 0;
+  for (;;) {
+    std::shared_ptr<WalkTask> task;
+    {
+      std::unique_lock lock(mutex_);
+      idle_.fetch_add(1, std::memory_order_relaxed);
+      queuedOrStop_.wait(lock, [&] { return shared_.stop.load() || !queue_.empty(); });
+      idle_.fetch_sub(1, std::memory_order_relaxed);
+      if (shared_.stop.load()) return;
+      task = popQueued();
+    }
+    if (task != nullptr) run(*task, *reader, failed, listed);
+  }
+}
+
+void Lookahead::record(WalkTask& task, WalkTask::Item* item, Blame* blameAtEnd) {
+  std::lock_guard lock(mutex_);
+  if (item != nullptr) task.items.push_back(std::move(*item));
+  if (blameAtEnd != nullptr) {
+    task.blame = std::move(*blameAtEnd);
+    task.state = WalkTask::State::Done;
+  }
+  if (searchWaits_) progress_.notify_all();
+}
+
+// Walks one range to its end (or, for the first path only, to its first
+// path) and records what it came to, item by item as they come.
+void Lookahead::run(WalkTask& task, FolderReader& reader, FailedSubtrees& failed,
+                    std::size_t& listed) {
+  try {
+    walkToEnd(task, reader, failed, listed);
+  } catch (const std::bad_alloc&) {
+    // Reported where the search's thread takes it, in trial order, as it
+    // would be had that thread walked the range.
+    WalkTask::Item item{};
+    item.kind = WalkTask::Item::Kind::Failure;
+    item.failure = {"allocate memory", "out of memory"};
+    Blame none;
+    record(task, &item, &none);
+  }
+}
+
+void Lookahead::walkToEnd(WalkTask& task, FolderReader& reader, FailedSubtrees& failed,
+                          std::size_t& listed) {
+  Walk walk(fs_, shared_, reader, failed, listed);
+  walk.setLookahead(this);
+  walk.startTask(task);
+  walk.givesBackWhenShort();
+  for (;;) {
+    WalkStep step = walk.searchStep();
+    WalkTask::Item item{};
+    Blame end;
+    switch (step) {
+      case WalkStep::Found:
+        item.kind = WalkTask::Item::Kind::Path;
+        item.path = walk.path();
+        if (shared_.wantAll) {
+          record(task, &item, nullptr);
+          continue;
+        }
+        // Only the first path is wanted, and this is the range's first.
+        end = walk.takeBlame();
+        record(task, &item, &end);
+        return;
+      case WalkStep::Handed:
+        item.kind = WalkTask::Item::Kind::Handed;
+        item.task = walk.handed();
+        item.before = walk.takeBlame();
+        record(task, &item, nullptr);
+        continue;
+      case WalkStep::Failed:
+        item.kind = WalkTask::Item::Kind::Failure;
+        item.failure = walk.failure();
+        end = walk.takeBlame();
+        record(task, &item, &end);
+        return;
+      case WalkStep::Exhausted:
+        end = walk.takeBlame();
+        record(task, nullptr, &end);
+        return;
+    }
+  }
+}
+
+void Lookahead::hand(std::shared_ptr<WalkTask> task) {
+  {
+    std::lock_guard lock(mutex_);
+    queue_.push_back(std::move(task));
+    unsigned queued = queued_.fetch_add(1, std::memory_order_relaxed) + 1;
+    // The search's thread, waiting, takes work as a worker would.
+    if (searchWaits_) progress_.notify_all();
+    if (idle_.load(std::memory_order_relaxed) < queued && threads_.size() < workers_ &&
+        !shared_.stop.load()) {
+      if (!prepared_) {
+        prepared_ = true;
+        fs_.prepareWorkers();
+      }
+      auto thread = std::make_unique<WorkerThread>([this] { work(); }, WORKER_STACK);
+      if (thread->started()) {
+        threads_.push_back(std::move(thread));
+        started_.store(static_cast<unsigned>(threads_.size()), std::memory_order_relaxed);
+      } else {
+        // The system gives no more: no walk waits for one.
+        started_.store(workers_, std::memory_order_relaxed);
+      }
+    }
+  }
+  queuedOrStop_.notify_one();
+}
+
+Lookahead::Take Lookahead::take(WalkTask& task, std::size_t* read, WalkTask::Item* item,
+                                Blame* blame) {
+  std::lock_guard lock(mutex_);
+  if (task.state == WalkTask::State::Pending) {
+    task.state = WalkTask::State::Running;
+    return Take::Claimed;
+  }
+  if (*read < task.items.size()) {
+    *item = std::move(task.items[(*read)++]);
+    return Take::Item;
+  }
+  if (task.state == WalkTask::State::Done) {
+    *blame = std::move(task.blame);
+    return Take::Done;
+  }
+  return Take::Waiting;
+}
+
+void Lookahead::helpOrWait(WalkTask& task, std::size_t read, FolderReader& reader,
+                           FailedSubtrees& failed, std::size_t& listed) {
+  std::shared_ptr<WalkTask> other;
+  {
+    std::unique_lock lock(mutex_);
+    other = popQueued();
+    if (other == nullptr) {
+      // Waiting, it is hungry too: walks hand out work for it.
+      searchWaits_ = true;
+      idle_.fetch_add(1, std::memory_order_relaxed);
+      progress_.wait(lock, [&] {
+        return task.items.size() > read || task.state != WalkTask::State::Running ||
+               !queue_.empty();
+      });
+      idle_.fetch_sub(1, std::memory_order_relaxed);
+      searchWaits_ = false;
+      other = popQueued();
+    }
+  }
+  if (other != nullptr) run(*other, reader, failed, listed);
 }

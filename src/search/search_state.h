@@ -1,18 +1,26 @@
-// The search: a value that holds the fragments, the start folder, the level
-// table and its stores, and hands out complete paths one at a time in trial
-// order. It writes nothing and ends no process; the command turns what it
-// hands back into output, console text and an exit code.
+// The search: a value that holds the fragments and the start folder and
+// hands out complete paths one at a time in trial order. It writes nothing
+// and ends no process; the command turns what it hands back into output,
+// console text and an exit code.
+//
+// Its parts, each in a file of its own: match.cpp (where a fragment occurs
+// in a name), level_table.h (what each level of the walk keeps),
+// ranking.cpp (a level's candidates in trial order), failed_subtrees.h
+// (subtrees not to search again), blame.cpp (where a failed search gave
+// up), walk.cpp (one thread's depth-first walk), lookahead.cpp (the worker
+// threads that walk handed-out subtrees ahead), search.cpp (this value,
+// which merges its own walks with what the look-ahead found).
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/file_system.h"
 
 // 0 when the lowercased fragment does not occur in name, else 1 + index of
 // the first occurrence. The name's letters A to Z are compared as a to z;
@@ -43,7 +51,9 @@ struct SearchFailure {
 enum class SearchResult { Found, NotFound, Failed };
 
 // After NotFound: the deepest fragment that was looked for at all, the first
-// folder (in trial order) where it was looked for, and in how many others.
+// folder (in trial order) where it was looked for, and in how many others
+// (a folder reached through links counts once, however many routes lead to
+// it).
 struct SearchBlame {
   bool any = false;  // false when not even the first level could be listed
   std::size_t fragment = 0;
@@ -52,17 +62,33 @@ struct SearchBlame {
   bool matched = false;  // some name matched it, but led nowhere usable
 };
 
-// How the walk may use threads. With workers, once it has listed
-// `parallelAfter` folders, the subtrees of the first level's later
-// candidates are walked ahead on that many threads; what they find is taken
-// strictly in trial order, so nothing found or reported changes.
+class Exclusions;
+
+// How the walk may use threads, and what it may take. Once the command's
+// thread has listed
+// `parallelAfter` folders, up to `workers` more threads walk subtrees that
+// the walks hand out; what they find is taken strictly in trial order, so
+// nothing found or reported changes.
 struct WalkSettings {
-  // AUTO_WORKERS: a few, by the machine's cores, decided only once the
-  // walk proves big.
+  // AUTO_WORKERS: as many as the file system says may walk at once, less
+  // the command's own thread.
   static constexpr unsigned AUTO_WORKERS = ~0u;
   unsigned workers = 0;
   std::size_t parallelAfter = 2000;
+  // Names that are never candidates at any level (search/exclude.h); shared,
+  // never changed, so workers read it as it is.
+  std::shared_ptr<const Exclusions> exclude;
+  // No folder on another file system than the start's is entered; the last
+  // level's result may be one (a mount point).
+  bool oneFileSystem = false;
 };
+
+class Walk;
+class Lookahead;
+class Blame;
+struct FailedSubtrees;
+struct WalkTask;
+struct WalkShared;
 
 class Search {
  public:
@@ -70,19 +96,20 @@ class Search {
   // command-line order. The start is the folder `startPath`, opened afresh,
   // or, with `fromCurrent`, the current directory, whose path string is
   // `startPath`.
-  Search(Platform& platform, std::vector<std::string> fragments, std::string startPath,
+  Search(FileSystem& fs, std::vector<std::string> fragments, std::string startPath,
          bool fromCurrent, WalkSettings settings = {});
   ~Search();
   Search(const Search&) = delete;
   Search& operator=(const Search&) = delete;
 
-  // Goes on to the next complete path in trial order: depth first, each
-  // level's candidates by matchPos, ties in listing order.
-  SearchResult next();
-
   // Says that next() will be asked for every path, not only the first: the
-  // last level is then ranked in full at once.
-  void wantAll() { wantAll_ = true; }
+  // last level is then ranked in full at once. Before the first next().
+  void wantAll();
+
+  // Goes on to the next complete path in trial order: depth first, each
+  // level's candidates by matchPos, ties in listing order. Without
+  // wantAll(), only the first path is handed out.
+  SearchResult next();
 
   // After Found: the path string of the folder found.
   const std::string& path() const { return path_; }
@@ -92,57 +119,29 @@ class Search {
   const SearchBlame& blame() const { return blame_; }
 
  private:
-  struct Level;
-  struct FailedTable;
-  struct Pool;
-  struct Subtree;
-  enum class Step { Found, NotFound, Failed, Replay };
+  struct Source;
+  // Opens the start folder: a result only when the search ends there.
+  std::optional<SearchResult> start();
+  // One step of the innermost source: a result to hand out, or none yet.
+  std::optional<SearchResult> stepWalk();
+  std::optional<SearchResult> stepTask();
+  void maybeStartLookahead();
 
-  // A worker's walk of the subtree of one first-level candidate, below its
-  // own descriptor `base` of the start folder.
-  Search(Platform& platform, const Pool& pool, FolderHandle base, std::size_t index);
-  void walkSubtree(Subtree* out, const std::atomic<bool>& cancel);
-  void startPool();
-  void stopPool();
-  Step takeSubtree();
-  void mergeBlame(const SearchBlame& later);
-
-  Step searchStep();
-  Status scanLevel(std::size_t L, bool bestOnly, bool rescan);
-  Status openCandidate(std::size_t L, const Candidate& c, FolderHandle* folder);
-  Status ensureOpen(std::size_t L);
-  bool freeHandles(std::size_t keep);
-  Status checkFound(std::size_t L, const Candidate& c);
-  Step fail(std::string call, std::string_view path);
-  void backUp();
-
-  Platform& platform_;
-  std::vector<std::string> fragments_;  // lowercased
-  std::vector<Level> levels_;           // 0 is the start folder
-  std::size_t level_ = 0;               // the deepest level whose folder is entered
-  bool started_ = false;
+  FileSystem& fs_;
+  std::unique_ptr<WalkShared> shared_;
+  std::unique_ptr<FolderReader> reader_;    // this thread's
+  std::unique_ptr<FailedSubtrees> failed_;  // this thread's
+  std::unique_ptr<Blame> merged_;           // what the sources taken so far saw
+  std::vector<Source> sources_;             // innermost last
+  std::unique_ptr<Lookahead> lookahead_;
+  std::string startPath_;
   bool fromCurrent_;
+  WalkSettings settings_;
+  bool started_ = false;
+  bool lookaheadTried_ = false;
+  bool done_ = false;
+  std::size_t listed_ = 0;  // folders this thread has listed
   std::string path_;
   SearchFailure failure_;
   SearchBlame blame_;
-  FailedTable* failed_ = nullptr;  // made at the first failed subtree
-  char sep_ = '/';
-  bool done_ = false;
-  bool wantAll_ = false;
-  std::vector<std::uint32_t> rankHeads_;  // per position, while ranking
-  std::vector<std::uint32_t> rankTails_;
-
-  WalkSettings settings_;
-  std::size_t listed_ = 0;  // folders listed so far
-  Pool* pool_ = nullptr;
-  bool poolTried_ = false;
-  std::size_t taken_ = SIZE_MAX;     // the first-level candidate last taken from the pool
-  std::unique_ptr<Subtree> replay_;  // a worker's paths, being handed out
-  std::size_t replayAt_ = 0;
-  std::size_t skip_ = 0;  // paths that the walk finds again, already handed out
-  // A worker's walk: it gives its subtree back at anything it cannot decide
-  // alone (a link to enter, no descriptor free, being stopped).
-  bool worker_ = false;
-  bool givenBack_ = false;
-  const std::atomic<bool>* cancel_ = nullptr;
 };

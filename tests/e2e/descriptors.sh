@@ -31,6 +31,7 @@ while IFS='|' read -r name levels setup; do
 done <<'EOF_CASES'
 limit of 20, 17 levels|17|ulimit -n 20
 limit of 20, 200 levels|200|ulimit -n 20
+limit of 20, 2100 levels: the path passes PATH_MAX|2100|ulimit -n 20
 limit of 1024 with 1000 inherited, 30 levels|30|ulimit -n 1024 && for i in $(seq 1000); do exec {fd}</dev/null; done
 limit of 1024 with 1000 inherited, 200 levels|200|ulimit -n 1024 && for i in $(seq 1000); do exec {fd}</dev/null; done
 EOF_CASES

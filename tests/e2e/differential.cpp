@@ -3,7 +3,10 @@
 // mixed case, ties in rank) searched by hopdir and by the plain recursive
 // search below, which reads each folder with readdir and asks stat about each
 // entry. The first result must agree, and so must --list, every result in
-// trial order.
+// trial order. Some cases start by --from instead of ".", and some exclude
+// names by a pattern. The walk with worker threads, forced on from the first
+// folder listed, must say byte for byte what the walk on one thread says,
+// the not-found message's words included.
 //
 //   e2e_differential HOPDIR [SEED [CASES]]
 #include <dirent.h>
@@ -23,6 +26,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -50,11 +54,38 @@ std::string lowered(std::string s) {
   return s;
 }
 
+// A shell pattern of letters, "*", "?" and sets ("[ab]", "[!a]", "[a-b]",
+// small letters only) against a whole name, letters in either case: the plain
+// recursive reading.
+bool excluded(std::string_view p, std::string_view n) {
+  if (p.empty()) return n.empty();
+  if (p[0] == '*') return excluded(p.substr(1), n) || (!n.empty() && excluded(p, n.substr(1)));
+  if (n.empty()) return false;
+  const char c = lowered(std::string(1, n[0]))[0];
+  if (p[0] == '[') {
+    const size_t end = p.find(']', 2);
+    const bool negated = p[1] == '!';
+    bool in = false;
+    for (size_t i = negated ? 2 : 1; i < end; ++i) {
+      if (i + 2 < end && p[i + 1] == '-') {
+        in = in || (c >= p[i] && c <= p[i + 2]);
+        i += 2;
+      } else {
+        in = in || c == p[i];
+      }
+    }
+    return in != negated && excluded(p.substr(end + 1), n.substr(1));
+  }
+  return (p[0] == '?' || lowered(std::string(1, p[0]))[0] == c) &&
+         excluded(p.substr(1), n.substr(1));
+}
+
 struct Reference {
   std::vector<std::string> fragments;  // the first without its full stop
   std::vector<std::string> results;    // complete paths in trial order
   size_t wanted = 0;                   // stop after this many (0: all)
   long nodes = 0;
+  std::string exclude;  // a pattern of names that are never candidates, if any
 
   bool done() const { return wanted != 0 && results.size() >= wanted; }
 
@@ -72,6 +103,7 @@ struct Reference {
     while (const dirent* entry = readdir(dir)) {
       const std::string name = entry->d_name;
       if (name[0] == '.') continue;  // hidden, and "." and ".."
+      if (!exclude.empty() && excluded(exclude, name)) continue;
       const std::string child = path + "/" + name;
       struct stat followed, own;
       if (stat(child.c_str(), &followed) != 0 || !S_ISDIR(followed.st_mode)) continue;
@@ -183,6 +215,14 @@ std::string randomFragment() {
   return fragment;
 }
 
+std::string randomPattern() {
+  static const char* const pieces[] = {"a", "b",    "A",    "x",     "*",
+                                       "?", "[ab]", "[!a]", "[a-b]", "\xc3\xa9"};
+  std::string pattern;
+  for (int n = 1 + below(3); n > 0; --n) pattern += pieces[below(10)];
+  return pattern;
+}
+
 std::vector<std::string> namesIn(const std::string& path) {
   std::vector<std::string> names;
   DIR* dir = opendir(path.c_str());
@@ -265,7 +305,8 @@ std::string slurp(const std::string& path) {
 // Runs in a session of its own, so that without a controlling terminal every
 // message lands on standard error.
 Outcome run(const std::string& hopdir, const std::string& start,
-            const std::vector<std::string>& args, const std::string& scratch) {
+            const std::vector<std::string>& args, const std::string& scratch,
+            const char* threads = "1") {
   const std::string outPath = scratch + "/out", errPath = scratch + "/err";
   const pid_t pid = fork();
   if (pid < 0) die("fork");
@@ -280,6 +321,8 @@ Outcome run(const std::string& hopdir, const std::string& start,
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    setenv("HOPDIR_THREADS", threads, 1);
+    setenv("HOPDIR_PARALLEL_AFTER", "0", 1);
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -385,14 +428,23 @@ int main(int argc, char** argv) {
     // retry under load can count some links twice and fail. A difference
     // counts only when it comes back each time.
     std::vector<std::string> problems;
-    std::vector<std::string> args = fragments;
-    args[0] = "." + args[0];
+    const std::string exclude = chance(30) ? randomPattern() : "";
+    std::vector<std::string> args;
+    if (!exclude.empty()) args = {"--exclude", exclude};
+    if (chance(30)) {
+      // The fragments as typed, below the folder given.
+      args.insert(args.end(), {"-C", start});
+      args.insert(args.end(), fragments.begin(), fragments.end());
+    } else {
+      args.push_back("." + fragments[0]);
+      args.insert(args.end(), fragments.begin() + 1, fragments.end());
+    }
     bool drawAnother = false;
     for (int attempt = 0; attempt < 3; ++attempt) {
       problems.clear();
-      Reference first{fragments, {}, 1, 0};
+      Reference first{fragments, {}, 1, 0, exclude};
       first.search(start, 0, 0);
-      Reference all{fragments, {}, 0, 0};
+      Reference all{fragments, {}, 0, 0, exclude};
       all.search(start, 0, 0);
       if (first.nodes > NODE_BUDGET || all.nodes > NODE_BUDGET) {
         drawAnother = true;
@@ -414,6 +466,21 @@ int main(int argc, char** argv) {
                                                    : Outcome{0, joinedLines(all.results), ""};
       if (!agrees(wantList, gotList))
         problems.push_back("--list: want " + shown(wantList) + "\n    got " + shown(gotList));
+      // Two or five threads, by turns: a case's paths and messages on
+      // either must be those of one thread.
+      for (const char* threads : {i % 2 == 0 ? "2" : "5"}) {
+        const Outcome many = run(hopdir, start, args, scratch, threads);
+        if (many.code != got.code || many.out != got.out || many.err != got.err) {
+          problems.push_back(std::string("first result on ") + threads + " threads: want " +
+                             shown(got) + "\n    got " + shown(many));
+        }
+        const Outcome manyList = run(hopdir, start, listArgs, scratch, threads);
+        if (manyList.code != gotList.code || manyList.out != gotList.out ||
+            manyList.err != gotList.err) {
+          problems.push_back(std::string("--list on ") + threads + " threads: want " +
+                             shown(gotList) + "\n    got " + shown(manyList));
+        }
+      }
       if (problems.empty()) {
         listed += all.results.size();
         if (!first.results.empty()) ++found;

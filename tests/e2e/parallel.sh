@@ -60,4 +60,25 @@ for limit in 1024 40 12; do
   compare "first path, NUL ended" "$limit" -0 .x b
 done
 
+# One first-level folder holds nearly all the work, and inside it one
+# folder again, with links among them: the work must be shared out deep
+# inside it, and walks on other threads go through the links themselves.
+mkdir -p t/big
+for i in $(seq 1 6); do
+  for j in $(seq 1 8); do
+    mkdir -p "t/big/p$i/q$j/r1" "t/big/p$i/q$j/r2/s$j"
+  done
+done
+for j in $(seq 1 40); do mkdir -p "t/big/p6/w$j/r$j/s1"; done
+ln -s ../p2 t/big/p5/lp
+ln -s . t/big/p6/w3/self
+ln -s .. t/big/p6/w7/up
+mkdir -p t/big/p6/w40/r40/zz
+for limit in 1024 40; do
+  compare "dominant subtree, first path late" "$limit" .b p q r zz
+  compare "dominant subtree, every path" "$limit" -l .b p '' r
+  compare "dominant subtree, through links" "$limit" -l .b p '' '' s
+  compare "dominant subtree, not found" "$limit" .b p '' '' '' nothing
+done
+
 [ "$failures" -eq 0 ]

@@ -4,14 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "fake_platform.h"
+#include "fake_test.h"
 
 namespace {
 
-class Command : public ::testing::Test {
+class Command : public FakeTest {
  protected:
   void SetUp() override {
-    fakeReset();
     fakeTree(
         {"/abcdef/ghijklm", "/os2/apps/abc", "/os2/apps/xab", "/os2/cd", "/os2/.x", "/os2/z/ab"});
   }
@@ -30,7 +29,7 @@ TEST_F(Command, WithoutFragmentsShowsBannerAndUsage) {
 }
 
 TEST_F(Command, UsageShowsThePlatformSeparator) {
-  fake.separator = '\\';
+  files.separator = '\\';
   EXPECT_NE(fakeRun({}).console.find("changing to \\abcdef\\ghijklm enter:"), std::string::npos);
 }
 
@@ -90,7 +89,7 @@ TEST_F(Command, RejectsFragmentsWithSeparators) {
 // Without its own path the listing of the current directory would be paired
 // with the root's path.
 TEST_F(Command, FailedQueryOfTheCurrentDirectoryIsReported) {
-  fake.cwdQueryFails = true;
+  terminal.cwdQueryFails = true;
   FakeRun run = fakeRun({".ab"}, "/os2/apps");
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out, "");

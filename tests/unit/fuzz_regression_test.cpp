@@ -2,12 +2,17 @@
 // cut down to the smallest tree that still shows the fault.
 #include <gtest/gtest.h>
 
-#include "fake_platform.h"
+#include "fake_test.h"
 
 // After a dead end three levels down, the walk backs up over two levels that
 // have no other candidate at once, to the first level's next candidate.
-TEST(FuzzRegression, BacksUpOverSeveralExhaustedLevels) {
-  fakeReset();
+namespace {
+
+class FuzzRegression : public FakeTest {};
+
+}  // namespace
+
+TEST_F(FuzzRegression, BacksUpOverSeveralExhaustedLevels) {
   fakeTree({"/a", "/b/c/d", "/e/f/g/h"});
   FakeRun run = fakeRun({"", "", "", ""});
   EXPECT_EQ(run.exitCode, 0);
@@ -17,9 +22,8 @@ TEST(FuzzRegression, BacksUpOverSeveralExhaustedLevels) {
 
 // A start from the current folder joins its components with the platform's
 // separator, not with '/'.
-TEST(FuzzRegression, CurrentFolderStartUsesThePlatformSeparator) {
-  fakeReset();
-  fake.separator = '\\';
+TEST_F(FuzzRegression, CurrentFolderStartUsesThePlatformSeparator) {
+  files.separator = '\\';
   fakeTree({"/os2/apps/abc"});
   FakeRun run = fakeRun({".ab"}, "/os2/apps");
   EXPECT_EQ(run.exitCode, 0);

@@ -35,15 +35,15 @@ void countedFree(void* p) {
 // Peak bytes above those live before the run: 'ways' folders at the first
 // level, each holding 300 folders, none of which holds a match.
 std::size_t peakOfFailingSearch(int ways) {
-  fakeReset();
-  fake.recordEntered = false;
+  FakeWorld world;
+  world.files.recordEntered = false;
   for (int i = 0; i < ways; ++i) {
     std::string top = "/d" + std::to_string(i);
-    for (int j = 0; j < 300; ++j) fakeAdd(top + "/e" + std::to_string(j));
+    for (int j = 0; j < 300; ++j) world.fakeAdd(top + "/e" + std::to_string(j));
   }
   std::size_t before = liveBytes;
   peakBytes = liveBytes;
-  FakeRun run = fakeRun({"d", "e", "zz"});
+  FakeRun run = world.fakeRun({"d", "e", "zz"});
   EXPECT_EQ(run.exitCode, 1);
   return peakBytes - before;
 }

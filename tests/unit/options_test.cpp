@@ -6,14 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "fake_platform.h"
+#include "fake_test.h"
 
 namespace {
 
-class Options_ : public ::testing::Test {
+class Options_ : public FakeTest {
  protected:
   void SetUp() override {
-    fakeReset();
     fakeTree({"/usr/local", "/usr/lib/local", "/opt/usr/lo", "/--help", "/-", "/busy/lot"});
   }
 };
@@ -62,11 +61,78 @@ TEST(ParseOptions, ReadsOptionsOnlyBeforeTheFirstFragment) {
   }
 }
 
+TEST(ParseOptions, TakesTheArgumentsOfFromAndExclude) {
+  using Strings = std::vector<std::string>;
+  struct Case {
+    Strings args;
+    Strings from, exclude;
+    bool oneFileSystem;
+    int first;
+    const char* missing;
+    const char* unknown;
+  };
+  const Case cases[] = {
+      {{"--from", "/srv", "ap"}, {"/srv"}, {}, false, 3, "", ""},
+      {{"-C", "sub", "ap"}, {"sub"}, {}, false, 3, "", ""},
+      {{"--from=sub", "ap"}, {"sub"}, {}, false, 2, "", ""},
+      {{"-Csub", "ap"}, {"sub"}, {}, false, 2, "", ""},
+      {{"--from=", "ap"}, {""}, {}, false, 2, "", ""},
+      {{"-C", "a", "--from", "b", "x"}, {"a", "b"}, {}, false, 5, "", ""},
+      {{"-C", "-l", "x"}, {"-l"}, {}, false, 3, "", ""},  // the argument, whatever it looks like
+      {{"-C", "--", "x"}, {"--"}, {}, false, 3, "", ""},
+      {{"--exclude", "node_modules", "--exclude=*.o", "x"},
+       {},
+       {"node_modules", "*.o"},
+       false,
+       4,
+       "",
+       ""},
+      {{"--one-file-system", "-l", "x"}, {}, {}, true, 3, "", ""},
+      {{"x", "-C", "sub"}, {}, {}, false, 1, "", ""},  // after a fragment: fragments
+      {{"--", "-C", "sub"}, {}, {}, false, 2, "", ""},
+      {{"--from"}, {}, {}, false, 1, "--from", ""},
+      {{"-l", "-C"}, {}, {}, false, 2, "-C", ""},
+      {{"--exclude"}, {}, {}, false, 1, "--exclude", ""},
+      {{"--fromage", "x"}, {}, {}, false, 1, "", "--fromage"},
+      {{"--excluded=x", "x"}, {}, {}, false, 1, "", "--excluded=x"},
+      {{"-x", "x"}, {}, {}, false, 1, "", "-x"},
+      {{"--one-file-system=1", "x"}, {}, {}, false, 1, "", "--one-file-system=1"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> storage{"hopdir"};
+    storage.insert(storage.end(), c.args.begin(), c.args.end());
+    std::vector<char*> argv;
+    for (std::string& s : storage) argv.push_back(s.data());
+    Options o = parseOptions(static_cast<int>(argv.size()), argv.data());
+    std::string what = c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : "");
+    EXPECT_EQ(o.from, c.from) << what;
+    EXPECT_EQ(o.exclude, c.exclude) << what;
+    EXPECT_EQ(o.oneFileSystem, c.oneFileSystem) << what;
+    EXPECT_EQ(o.firstFragment, c.first) << what;
+    EXPECT_EQ(o.missingArgument, c.missing) << what;
+    EXPECT_EQ(o.unknown, c.unknown) << what;
+  }
+}
+
+TEST_F(Options_, AnOptionWithoutItsArgumentIsRefused) {
+  for (const char* option : {"--from", "-C", "--exclude"}) {
+    FakeRun run = fakeRun({"-l", option});
+    EXPECT_EQ(run.exitCode, 1) << option;
+    EXPECT_EQ(run.out, "") << option;
+    EXPECT_EQ(run.console,
+              "hopdir: option " + std::string(option) + " needs an argument. Try 'hopdir --help'.")
+        << option;
+    EXPECT_TRUE(run.entered.empty()) << option;
+  }
+}
+
 TEST_F(Options_, HelpAndVersionGoToStandardOutput) {
   FakeRun help = fakeRun({"--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_TRUE(help.out.starts_with("Usage: hopdir [OPTION]... FRAGMENT...\n")) << help.out;
-  EXPECT_NE(help.out.find("--list"), std::string::npos);
+  for (const char* option : {"--list", "--from DIR", "-C", "--exclude PAT", "--one-file-system"}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  }
   EXPECT_NE(help.out.find("man hopdir"), std::string::npos);
   EXPECT_EQ(help.console, "");
   EXPECT_TRUE(help.entered.empty());
@@ -119,14 +185,14 @@ TEST_F(Options_, ListThatFindsNothingSaysSo) {
 }
 
 TEST_F(Options_, ListEndsQuietlyWhenTheReaderGoesAway) {
-  fake.stdoutGone = true;
+  terminal.stdoutGone = true;
   FakeRun gone = fakeRun({"--list", "us", "lo"});
   EXPECT_EQ(gone.exitCode, 0);
   EXPECT_EQ(gone.console, "");
 
   fakeReset();
   fakeTree({"/usr/local"});
-  fake.stdoutFailure = "No space left on device";
+  terminal.stdoutFailure = "No space left on device";
   FakeRun full = fakeRun({"--list", "us"});
   EXPECT_EQ(full.exitCode, 1);
   EXPECT_EQ(full.console, "hopdir: write to standard output: No space left on device");
@@ -135,8 +201,8 @@ TEST_F(Options_, ListEndsQuietlyWhenTheReaderGoesAway) {
 // The first path is out before the walk goes on to look for the next.
 TEST_F(Options_, ListStreams) {
   std::string seenWhenOptEntered = "unset";
-  fake.onOpen = [&](const std::string& path) {
-    if (path == "/opt") seenWhenOptEntered = fake.out;
+  files.onOpen = [&](const std::string& path) {
+    if (path == "/opt") seenWhenOptEntered = terminal.out;
   };
   fakeRun({"--list", "", "l"});
   EXPECT_EQ(seenWhenOptEntered, "/usr/local\n/usr/lib\n");

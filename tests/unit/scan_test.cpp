@@ -4,23 +4,22 @@
 #include <string>
 #include <vector>
 
-#include "fake_platform.h"
+#include "fake_test.h"
 #include "search/search_state.h"
 
 namespace {
 
-// The ranked paths that one fragment gives at the root: with one level,
-// every candidate is a complete path, handed out in rank order.
-std::vector<std::string> rankRoot(const std::string& fragment) {
-  Search search(fake, {fragment}, "", false);
-  std::vector<std::string> paths;
-  while (search.next() == SearchResult::Found) paths.push_back(search.path());
-  return paths;
-}
-
-class ScanLevel : public ::testing::Test {
+class ScanLevel : public FakeTest {
  protected:
-  void SetUp() override { fakeReset(); }
+  // The ranked paths that one fragment gives at the root: with one level,
+  // every candidate is a complete path, handed out in rank order.
+  std::vector<std::string> rankRoot(const std::string& fragment) {
+    Search search(files, {fragment}, "", false);
+    search.wantAll();
+    std::vector<std::string> paths;
+    while (search.next() == SearchResult::Found) paths.push_back(search.path());
+    return paths;
+  }
 };
 
 }  // namespace
@@ -74,7 +73,7 @@ TEST_F(ScanLevel, UnlistableDirectoryYieldsNothing) {
 }
 
 TEST_F(ScanLevel, UsesThePlatformSeparator) {
-  fake.separator = '\\';
+  files.separator = '\\';
   fakeTree({"/ab/cd"});
   EXPECT_EQ(rankRoot("ab"), (std::vector<std::string>{"\\ab"}));
 }

@@ -5,16 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "fake_platform.h"
+#include "fake_test.h"
 
 namespace {
 
 const char* const NOT_FOUND = "Sorry, similar names not found.";
 
-class Search : public ::testing::Test {
- protected:
-  void SetUp() override { fakeReset(); }
-};
+class Search : public FakeTest {};
 
 }  // namespace
 
@@ -61,7 +58,7 @@ TEST_F(Search, ExhaustionSaysWhereAndWritesNothing) {
       {"fragment longer than every name",
        {"/ab", "/abc"},
        {"abcd"},
-       " Nothing in / matches \"abcd\"."},
+       " Nothing in / matches \"abcd\". Closest: \"abc\"."},
       {"last level never matches",
        {"/ab/cd", "/xab/ef"},
        {"ab", "gh"},
@@ -108,7 +105,7 @@ TEST_F(Search, LinksLeadWhereTheyPointUnderTheirOwnName) {
   fakeAdd("/bin/dangling", FakeKind::Link, "/missing");
   EXPECT_EQ(fakeRun({"bin", "to", "targ"}).out, "cd /bin/todir/target");
   EXPECT_EQ(fakeRun({"bin", "tofi"}).console,
-            std::string(NOT_FOUND) + " Nothing in /bin matches \"tofi\".");
+            std::string(NOT_FOUND) + " Nothing in /bin matches \"tofi\". Closest: \"todir\".");
   EXPECT_EQ(fakeRun({"bin", "dang"}).console,
             std::string(NOT_FOUND) + " Nothing in /bin matches \"dang\".");
 }
@@ -156,7 +153,7 @@ TEST_F(Search, NoLimitOnDepthOrFragments) {
 
 TEST_F(Search, FailedWriteToStandardOutputIsAFailure) {
   fakeTree({"/ab"});
-  fake.stdoutFailure = "No space left on device";
+  terminal.stdoutFailure = "No space left on device";
   FakeRun run = fakeRun({"ab"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.console, "hopdir: write to standard output: No space left on device");

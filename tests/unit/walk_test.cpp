@@ -4,19 +4,17 @@
 // "not found".
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "fake_platform.h"
+#include "fake_test.h"
 
 namespace {
 
 const char* const NOT_FOUND = "Sorry, similar names not found.";
 
-class Walk : public ::testing::Test {
- protected:
-  void SetUp() override { fakeReset(); }
-};
+class Walk : public FakeTest {};
 
 // n copies of a fragment, the first with the "." of a current-folder start.
 std::vector<std::string> fromHere(const std::string& first, const std::string& rest, int n) {
@@ -32,7 +30,7 @@ std::vector<std::string> fromHere(const std::string& first, const std::string& r
 // it: /a/q/r never existed, so it must not be printed.
 TEST_F(Walk, RenameDuringTheWalkNeverPrintsAPathThatDoesNotLeadThere) {
   fakeTree({"/a/q"});
-  fake.onOpen = [](const std::string& path) {
+  files.onOpen = [this](const std::string& path) {
     if (path != "/a") return;
     fakeRename("/a", "/z");
     fakeTree({"/z/q/r"});
@@ -46,7 +44,7 @@ TEST_F(Walk, RenameDuringTheWalkNeverPrintsAPathThatDoesNotLeadThere) {
 
 TEST_F(Walk, RenamedResultIsSkippedForTheNextCandidate) {
   fakeTree({"/a/q", "/b/q"});
-  fake.onOpen = [](const std::string& path) {
+  files.onOpen = [this](const std::string& path) {
     if (path == "/a") fakeRename("/a/q", "/a/moved");
   };
   EXPECT_EQ(fakeRun({"", "q"}).out, "cd /b/q");
@@ -70,16 +68,16 @@ TEST_F(Walk, FewDescriptorsLimitNeitherDepthNorBacktracking) {
   }
   fakeTree(tree);
   fakeTree({chain});
-  fake.maxOpen = 3;
+  files.maxOpen = 3;
   FakeRun run = fakeRun(args);
   EXPECT_EQ(run.out, "cd " + chain);
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_LE(fake.openPeak, 3u);
+  EXPECT_LE(files.openPeak, 3u);
 }
 
 TEST_F(Walk, DescriptorsThatCannotBeFreedAreReportedNotTakenForNotFound) {
   fakeTree({"/a/b"});
-  fake.maxOpen = 1;
+  files.maxOpen = 1;
   FakeRun run = fakeRun({"a", "b"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out, "");
@@ -89,21 +87,21 @@ TEST_F(Walk, DescriptorsThatCannotBeFreedAreReportedNotTakenForNotFound) {
 TEST_F(Walk, FailuresOtherThanNothingThereAreReported) {
   struct Case {
     const char* what;
-    void (*set)();
+    void (*set)(FakeWorld&);
     const char* console;
   };
   const Case cases[] = {
-      {"open", [] { fakeDir("/a").openFailure = "Input/output error"; },
+      {"open", [](FakeWorld& w) { w.fakeDir("/a").openFailure = "Input/output error"; },
        "hopdir: open /a: Input/output error"},
-      {"list", [] { fakeDir("/a").listFailure = "Input/output error"; },
+      {"list", [](FakeWorld& w) { w.fakeDir("/a").listFailure = "Input/output error"; },
        "hopdir: list /a: Input/output error"},
-      {"list the start", [] { fakeDir("").listFailure = "Cannot allocate memory"; },
+      {"list the start", [](FakeWorld& w) { w.fakeDir("").listFailure = "Cannot allocate memory"; },
        "hopdir: list /: Cannot allocate memory"},
   };
   for (const Case& c : cases) {
     fakeReset();
     fakeTree({"/a/b", "/ab/b"});
-    c.set();
+    c.set(*this);
     FakeRun run = fakeRun({"a", "b"});
     EXPECT_EQ(run.exitCode, 1) << c.what;
     EXPECT_EQ(run.out, "") << c.what;
@@ -124,6 +122,31 @@ TEST_F(Walk, LinkLoopsCostTimeLinearInTheFragments) {
   EXPECT_TRUE(run.console.starts_with(NOT_FOUND)) << run.console;
   EXPECT_TRUE(run.console.ends_with(" matches \"zz\".")) << run.console;
   EXPECT_LT(run.entered.size(), 500u);
+}
+
+// Dozens of folders, each with links to "." and "..": many more subtrees
+// fail than any fixed table holds, and one that is forgotten is searched
+// again from the start, which doubles the time with every fragment. The
+// bound is a few times what the walk needs; the throw ends a walk that has
+// lost count long before it would end by itself.
+TEST_F(Walk, ManyLinkLoopsStillCostPolynomialTime) {
+  for (int i = 0; i < 32; ++i) {
+    std::string dir = "/t/f" + std::to_string(i);
+    fakeTree({dir});
+    fakeAdd(dir + "/s", FakeKind::Link, dir);
+    fakeAdd(dir + "/p", FakeKind::Link, "/t");
+  }
+  constexpr std::size_t BOUND = 400000;
+  std::size_t opened = 0;
+  files.recordEntered = false;
+  files.onOpen = [&opened](const std::string&) {
+    if (++opened > BOUND) throw std::runtime_error("the walk searches failed subtrees again");
+  };
+  std::vector<std::string> args = fromHere("", "", 44);
+  args.push_back("zz");
+  FakeRun run = fakeRun(args, "/t");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_TRUE(run.console.starts_with(NOT_FOUND)) << run.console;
 }
 
 TEST_F(Walk, LinkLoopsKeepTheFirstPathInTrialOrder) {
@@ -158,12 +181,13 @@ TEST_F(Walk, EmptyRootIsNotFoundAtOnce) {
   FakeRun run = fakeRun({"ab"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.console, std::string(NOT_FOUND) + " Nothing in / matches \"ab\".");
-  EXPECT_EQ(run.entered, std::vector<std::string>{""});
+  // The walk's, then once more for the closest names.
+  EXPECT_EQ(run.entered, (std::vector<std::string>{"", ""}));
 }
 
 TEST_F(Walk, EmptyArgumentVectorShowsTheUsage) {
   char* argv[] = {nullptr};
-  EXPECT_EQ(commandMain(fake, 0, argv), 1);
-  EXPECT_NE(fake.console.find("enter:  c ab gh"), std::string::npos);
-  EXPECT_EQ(fake.out, "");
+  EXPECT_EQ(commandMain(files, terminal, 0, argv), 1);
+  EXPECT_NE(terminal.console.find("enter:  c ab gh"), std::string::npos);
+  EXPECT_EQ(terminal.out, "");
 }

@@ -97,7 +97,11 @@ abcdef|ab\ngh|cd \\abcdef\\ghijklm|0|
 abcdef|.gh|cd \\abcdef\\ghijklm|0|
 |DOC\nLeT|cd \\MyDocs\\Letters|0|
 |grü|cd \\Gr\xc3\xbc\xc3\x9fe|0|
-|GRÜ||1|Sorry, similar names not found. Nothing in \ matches "GRÜ".
+|GRÜ||1|Sorry, similar names not found. Nothing in \ matches "GRÜ". Closest: "Grüße".
+|-C\n\\abcdef\ngh|cd \\abcdef\\ghijklm|0|
+|--from=/MyDocs\nlet|cd \\MyDocs\\Letters|0|
+abcdef|-C\n..\nab\ngh|cd \\abcdef\\ghijklm|0|
+|--exclude\nmydocs\ndoc|cd \\Some My Docs|0|
 |my docs|cd \\Some My Docs|0|
 |tar\ninside|cd \\target\\inside|0|
 |link\ninside|cd \\linked\\inside|0|

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,8 @@ std::wstring top;           // the tree, as a full "\\?\" path
 std::string base;           // the tree as a path string: "\Users\...\hopdir-test-N"
 bool haveLinks = false;     // the system let us make symbolic links
 bool haveArchived = false;  // and keeps the archive bit of a folder (Wine does not)
-Platform* platform = nullptr;
+FileSystem* files = nullptr;
+Terminal* terminal = nullptr;
 
 void makeFolder(const std::wstring& name, DWORD attributes = 0) {
   std::wstring path = top + L"\\" + name;
@@ -99,9 +101,11 @@ class Win32Tree : public ::testing::Test {
     static char* args[] = {program, nullptr};
     int argc = 1;
     char** argv = args;
-    platform = &systemPlatform(&argc, &argv);
+    System system = systemPlatform(&argc, &argv);
+    files = &system.files;
+    terminal = &system.terminal;
     std::string current;
-    ASSERT_EQ(platform->currentDirectory(&current), Status::Ok);
+    ASSERT_EQ(terminal->currentDirectory(&current).status, Status::Ok);
     base = "\\" + current;
     ASSERT_EQ(utf8FromWide(dir.substr(2)), base);  // below the drive letter
   }
@@ -115,15 +119,15 @@ class Win32Tree : public ::testing::Test {
 
   static FolderHandle open(const std::string& path) {
     FolderHandle folder = NO_FOLDER;
-    EXPECT_EQ(platform->openPath(path, &folder), Status::Ok) << path;
+    EXPECT_EQ(files->openPath(path, &folder).status, Status::Ok) << path;
     return folder;
   }
 
   static FolderId idOf(const std::string& path) {
     FolderHandle folder = open(path);
     FolderId id;
-    EXPECT_EQ(platform->folderId(folder, &id), Status::Ok);
-    platform->close(folder);
+    EXPECT_EQ(files->folderId(folder, &id).status, Status::Ok);
+    files->close(folder);
     return id;
   }
 
@@ -135,19 +139,20 @@ class Win32Tree : public ::testing::Test {
   };
 
   // Every entry of the folder, each with what admit() said of it.
-  static std::map<std::string, Listed> list(FolderHandle folder) {
+  static std::map<std::string, Listed> list(FolderHandle folder, bool again = false) {
     std::map<std::string, Listed> entries;
-    EXPECT_EQ(platform->listBegin(folder), Status::Ok);
+    std::unique_ptr<FolderReader> reader = files->newReader();
+    EXPECT_EQ(reader->begin(folder, again).status, Status::Ok);
     ListedEntry entry;
-    Status status;
-    while ((status = platform->listNext(&entry)) == Status::Ok) {
+    Outcome outcome;
+    while ((outcome = reader->next(&entry)).ok()) {
       Listed& listed = entries[std::string(entry.name, entry.nameLength)];
       listed.kind = entry.kind;
       listed.attributes = entry.attributes;
-      listed.admitted = platform->admit(folder, entry, &listed.admission);
+      listed.admitted = files->admit(folder, entry, &listed.admission).status;
     }
-    EXPECT_EQ(status, Status::Nothing);
-    platform->listEnd();
+    EXPECT_EQ(outcome.status, Status::Nothing);
+    reader->end();
     return entries;
   }
 };
@@ -155,7 +160,7 @@ class Win32Tree : public ::testing::Test {
 TEST_F(Win32Tree, ListsVisibleEntriesAndAdmitsFoldersByWhatTheyLeadTo) {
   FolderHandle folder = open(base);
   std::map<std::string, Listed> entries = list(folder);
-  platform->close(folder);
+  files->close(folder);
 
   std::vector<std::string> names;
   for (const auto& [name, listed] : entries) names.push_back(name);
@@ -202,7 +207,25 @@ TEST_F(Win32Tree, ListsVisibleEntriesAndAdmitsFoldersByWhatTheyLeadTo) {
 TEST_F(Win32Tree, AnEmptyFolderListsNothing) {
   FolderHandle folder = open(base + "\\empty");
   EXPECT_TRUE(list(folder).empty());
-  platform->close(folder);
+  files->close(folder);
+}
+
+TEST_F(Win32Tree, AFolderListedAgainStartsFromItsFirstEntry) {
+  FolderHandle folder = open(base);
+  std::map<std::string, Listed> first = list(folder);
+  EXPECT_FALSE(first.empty());
+  EXPECT_EQ(list(folder, true).size(), first.size());
+  // The folder itself, below itself: a second handle that outlives the first.
+  FolderHandle itself = NO_FOLDER;
+  ASSERT_EQ(files->openBelow(folder, ".", &itself).status, Status::Ok);
+  files->close(folder);
+  EXPECT_EQ(list(itself).size(), first.size());
+  FolderId id;
+  ASSERT_EQ(files->folderId(itself, &id).status, Status::Ok);
+  EXPECT_EQ(id, idOf(base));
+  files->close(itself);
+  // The slot table serves one thread: the walk stays on it.
+  EXPECT_EQ(files->walkThreads(), 1u);
 }
 
 TEST_F(Win32Tree, EveryWayToAFolderGivesItsIdentity) {
@@ -210,51 +233,53 @@ TEST_F(Win32Tree, EveryWayToAFolderGivesItsIdentity) {
   EXPECT_NE(plain, idOf(base + "\\empty"));
 
   FolderHandle tree = NO_FOLDER;
-  ASSERT_EQ(platform->openCurrent(&tree), Status::Ok);
+  ASSERT_EQ(files->openCurrent(&tree).status, Status::Ok);
   FolderId id;
-  ASSERT_EQ(platform->folderId(tree, &id), Status::Ok);
+  ASSERT_EQ(files->folderId(tree, &id).status, Status::Ok);
   EXPECT_EQ(id, idOf(base));
 
   FolderHandle below = NO_FOLDER;
-  ASSERT_EQ(platform->openBelow(tree, "plain", &below), Status::Ok);
-  ASSERT_EQ(platform->folderId(below, &id), Status::Ok);
+  ASSERT_EQ(files->openBelow(tree, "plain", &below).status, Status::Ok);
+  ASSERT_EQ(files->folderId(below, &id).status, Status::Ok);
   EXPECT_EQ(id, plain);
-  platform->close(below);
+  files->close(below);
 
-  ASSERT_EQ(platform->entryId(tree, "plain", &id), Status::Ok);
+  ASSERT_EQ(files->entryId(tree, "plain", &id).status, Status::Ok);
   EXPECT_EQ(id, plain);
   if (haveLinks) {
-    ASSERT_EQ(platform->entryId(tree, "tofolder", &id), Status::Ok);
+    ASSERT_EQ(files->entryId(tree, "tofolder", &id).status, Status::Ok);
     EXPECT_EQ(id, plain);
-    ASSERT_EQ(platform->openBelow(tree, "tofolder\\inner", &below), Status::Ok);
+    ASSERT_EQ(files->openBelow(tree, "tofolder\\inner", &below).status, Status::Ok);
     FolderId inner;
-    ASSERT_EQ(platform->folderId(below, &inner), Status::Ok);
+    ASSERT_EQ(files->folderId(below, &inner).status, Status::Ok);
     EXPECT_EQ(inner, idOf(base + "\\plain\\inner"));
-    platform->close(below);
+    files->close(below);
   }
-  platform->close(tree);
+  files->close(tree);
 }
 
 TEST_F(Win32Tree, OpensOnlyFolders) {
   FolderHandle tree = open(base);
   FolderHandle folder = NO_FOLDER;
-  EXPECT_EQ(platform->openBelow(tree, "plain\\inner", &folder), Status::Ok);
-  platform->close(folder);
+  EXPECT_EQ(files->openBelow(tree, "plain\\inner", &folder).status, Status::Ok);
+  files->close(folder);
   for (const char* name :
        {"file.txt", "missing", "plain\\missing", "file.txt\\x", "tofile", "dangling"}) {
-    EXPECT_EQ(platform->openBelow(tree, name, &folder), Status::Nothing) << name;
+    EXPECT_EQ(files->openBelow(tree, name, &folder).status, Status::Nothing) << name;
     FolderId id;
-    EXPECT_EQ(platform->entryId(tree, name, &id), Status::Nothing) << name;
+    EXPECT_EQ(files->entryId(tree, name, &id).status, Status::Nothing) << name;
   }
-  EXPECT_EQ(platform->openPath(base + "\\file.txt", &folder), Status::Nothing);
-  EXPECT_FALSE(platform->lastErrorText().empty());
-  platform->close(tree);
+  Outcome notAFolder = files->openPath(base + "\\file.txt", &folder);
+  EXPECT_EQ(notAFolder.status, Status::Nothing);
+  EXPECT_NE(notAFolder.error, 0);
+  EXPECT_FALSE(files->describe(notAFolder.error).empty());
+  files->close(tree);
 
   // The root of the current drive.
-  ASSERT_EQ(platform->openPath("", &folder), Status::Ok);
+  ASSERT_EQ(files->openPath("", &folder).status, Status::Ok);
   std::map<std::string, Listed> root = list(folder);
   EXPECT_FALSE(root.empty());
-  platform->close(folder);
+  files->close(folder);
 }
 
 TEST_F(Win32Tree, HoldsAnyNumberOfFoldersAndReusesClosedSlots) {
@@ -262,7 +287,7 @@ TEST_F(Win32Tree, HoldsAnyNumberOfFoldersAndReusesClosedSlots) {
   std::vector<FolderHandle> held;
   for (int i = 0; i < 5000; ++i) {
     FolderHandle folder = NO_FOLDER;
-    ASSERT_EQ(platform->openPath(base + "\\plain", &folder), Status::Ok) << i;
+    ASSERT_EQ(files->openPath(base + "\\plain", &folder).status, Status::Ok) << i;
     held.push_back(folder);
   }
   std::vector<FolderHandle> sorted = held;
@@ -271,62 +296,62 @@ TEST_F(Win32Tree, HoldsAnyNumberOfFoldersAndReusesClosedSlots) {
       << "handles in use are distinct";
 
   FolderHandle freed = held[17];
-  platform->close(freed);
+  files->close(freed);
   FolderHandle again = NO_FOLDER;
-  ASSERT_EQ(platform->openPath(base + "\\empty", &again), Status::Ok);
+  ASSERT_EQ(files->openPath(base + "\\empty", &again).status, Status::Ok);
   EXPECT_EQ(again, freed);
   FolderId id;
-  ASSERT_EQ(platform->folderId(again, &id), Status::Ok);
+  ASSERT_EQ(files->folderId(again, &id).status, Status::Ok);
   EXPECT_EQ(id, idOf(base + "\\empty")) << "a reused slot holds the new folder";
   held[17] = again;
-  for (FolderHandle folder : held) platform->close(folder);
+  for (FolderHandle folder : held) files->close(folder);
 }
 
 TEST_F(Win32Tree, AFolderOpenedBelowOutlivesItsClosedParents) {
   // The search closes folders above the ones it still needs when it runs short.
   FolderHandle tree = open(base);
   FolderHandle plain = NO_FOLDER;
-  ASSERT_EQ(platform->openBelow(tree, "plain", &plain), Status::Ok);
+  ASSERT_EQ(files->openBelow(tree, "plain", &plain).status, Status::Ok);
   FolderHandle inner = NO_FOLDER;
-  ASSERT_EQ(platform->openBelow(plain, "inner", &inner), Status::Ok);
-  platform->close(tree);
-  platform->close(plain);
+  ASSERT_EQ(files->openBelow(plain, "inner", &inner).status, Status::Ok);
+  files->close(tree);
+  files->close(plain);
   // What is opened now must not take over what inner still names.
   FolderHandle other = open(base + "\\empty");
   FolderHandle other2 = open(base + "\\utf8");
 
   FolderId id;
-  ASSERT_EQ(platform->folderId(inner, &id), Status::Ok);
+  ASSERT_EQ(files->folderId(inner, &id).status, Status::Ok);
   EXPECT_EQ(id, idOf(base + "\\plain\\inner"));
   EXPECT_TRUE(list(inner).empty());
   ASSERT_TRUE(CreateDirectoryW((top + L"\\plain\\inner\\leaf").c_str(), nullptr));
   FolderHandle leaf = NO_FOLDER;
-  EXPECT_EQ(platform->openBelow(inner, "leaf", &leaf), Status::Ok);
-  ASSERT_EQ(platform->entryId(inner, "leaf", &id), Status::Ok);
+  EXPECT_EQ(files->openBelow(inner, "leaf", &leaf).status, Status::Ok);
+  ASSERT_EQ(files->entryId(inner, "leaf", &id).status, Status::Ok);
   EXPECT_EQ(id, idOf(base + "\\plain\\inner\\leaf"));
-  platform->close(leaf);
-  platform->close(inner);
-  platform->close(other);
-  platform->close(other2);
+  files->close(leaf);
+  files->close(inner);
+  files->close(other);
+  files->close(other2);
   RemoveDirectoryW((top + L"\\plain\\inner\\leaf").c_str());
 }
 
 TEST_F(Win32Tree, ReachableOnlyWhenThePathStillLeadsToTheSameFolder) {
   FolderId plain = idOf(base + "\\plain");
-  EXPECT_EQ(platform->checkReachable(base + "\\plain", plain), Status::Ok);
-  EXPECT_EQ(platform->checkReachable(base + "\\empty", plain), Status::Nothing);
-  EXPECT_EQ(platform->checkReachable(base + "\\missing", plain), Status::Nothing);
-  EXPECT_EQ(platform->checkReachable(base + "\\file.txt", plain), Status::Nothing);
+  EXPECT_EQ(files->checkReachable(base + "\\plain", plain).status, Status::Ok);
+  EXPECT_EQ(files->checkReachable(base + "\\empty", plain).status, Status::Nothing);
+  EXPECT_EQ(files->checkReachable(base + "\\missing", plain).status, Status::Nothing);
+  EXPECT_EQ(files->checkReachable(base + "\\file.txt", plain).status, Status::Nothing);
   if (haveLinks) {
-    EXPECT_EQ(platform->checkReachable(base + "\\tofolder", plain), Status::Ok);
+    EXPECT_EQ(files->checkReachable(base + "\\tofolder", plain).status, Status::Ok);
   }
 
   // Renamed away and replaced by another folder of the same name.
   FolderId moved = idOf(base + "\\renames\\moved");
   ASSERT_TRUE(MoveFileW((top + L"\\renames\\moved").c_str(), (top + L"\\renames\\moved2").c_str()));
   ASSERT_TRUE(CreateDirectoryW((top + L"\\renames\\moved").c_str(), nullptr));
-  EXPECT_EQ(platform->checkReachable(base + "\\renames\\moved", moved), Status::Nothing);
-  EXPECT_EQ(platform->checkReachable(base + "\\renames\\moved2", moved), Status::Ok);
+  EXPECT_EQ(files->checkReachable(base + "\\renames\\moved", moved).status, Status::Nothing);
+  EXPECT_EQ(files->checkReachable(base + "\\renames\\moved2", moved).status, Status::Ok);
 }
 
 TEST_F(Win32Tree, PathsBeyondMaxPath) {
@@ -338,21 +363,21 @@ TEST_F(Win32Tree, PathsBeyondMaxPath) {
     ASSERT_TRUE(CreateDirectoryW(full.c_str(), nullptr)) << GetLastError();
   }
   FolderId id = idOf(path);
-  EXPECT_EQ(platform->checkReachable(path, id), Status::Ok);
+  EXPECT_EQ(files->checkReachable(path, id).status, Status::Ok);
 }
 
 TEST_F(Win32Tree, NamesAreUtf8) {
   ASSERT_TRUE(CreateDirectoryW((top + L"\\utf8\\Gr\u00fc\u00dfe \U0001F600").c_str(), nullptr));
   FolderHandle folder = open(base + "\\utf8");
   std::map<std::string, Listed> entries = list(folder);
-  platform->close(folder);
+  files->close(folder);
   ASSERT_EQ(entries.size(), 1u);
   const std::string name =
       "Gr\xc3\xbc\xc3\x9f"
       "e \xf0\x9f\x98\x80";
   EXPECT_EQ(entries.begin()->first, name);
   EXPECT_TRUE(entries.begin()->second.admission.candidate);
-  EXPECT_EQ(platform->checkReachable(base + "\\utf8\\" + name, idOf(base + "\\utf8\\" + name)),
+  EXPECT_EQ(files->checkReachable(base + "\\utf8\\" + name, idOf(base + "\\utf8\\" + name)).status,
             Status::Ok);
 }
 
@@ -361,15 +386,15 @@ TEST_F(Win32Tree, StdoutWriteSaysNothingWhenTheReaderWentAwayAndFailsOtherwise) 
   HANDLE readEnd, writeEnd;
   ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, nullptr, 0));
   SetStdHandle(STD_OUTPUT_HANDLE, writeEnd);
-  Status written = platform->stdoutWrite("cd \\a");
+  Status written = terminal->stdoutWrite("cd \\a").status;
   char got[8] = {};
   DWORD n = 0;
   ReadFile(readEnd, got, sizeof got, &n, nullptr);
   CloseHandle(readEnd);
-  Status gone = platform->stdoutWrite("cd \\a");
+  Status gone = terminal->stdoutWrite("cd \\a").status;
   CloseHandle(writeEnd);
   SetStdHandle(STD_OUTPUT_HANDLE, INVALID_HANDLE_VALUE);
-  Status none = platform->stdoutWrite("cd \\a");
+  Status none = terminal->stdoutWrite("cd \\a").status;
   SetStdHandle(STD_OUTPUT_HANDLE, saved);
 
   EXPECT_EQ(written, Status::Ok);

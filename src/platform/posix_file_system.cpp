@@ -1,0 +1,274 @@
+// The POSIX file system. Folders are open descriptors, each child opened
+// relative to its parent, so depth and path length cost nothing and a
+// rename elsewhere cannot redirect a walk that is under way. Nothing is kept
+// between calls: every thread may use it at once.
+#include <fcntl.h>
+#include <limits.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#ifdef __linux__
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
+
+#if __has_include(<malloc.h>)
+#include <malloc.h>
+#endif
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "platform/posix_listing.h"
+#include "platform/posix_platform.h"
+#include "platform/posix_status.h"
+
+namespace {
+
+constexpr int DIR_FLAGS = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+// Opens `rest` relative to `base`, in pieces shorter than PATH_MAX.
+int openRelative(int base, std::string_view rest) {
+  int at = base;
+  auto closeAt = [&] {
+    if (at != base) {
+      int saved = errno;
+      close(at);
+      errno = saved;
+    }
+  };
+  std::string piece;
+  for (;;) {
+    std::size_t cut = std::string_view::npos;
+    if (rest.size() >= PATH_MAX) {
+      cut = rest.rfind('/', PATH_MAX - 1);
+      if (cut == std::string_view::npos || cut == 0) {
+        closeAt();
+        errno = ENAMETOOLONG;
+        return -1;
+      }
+    }
+    piece.assign(rest.substr(0, cut));
+    int fd;
+    do {
+      fd = openat(at, piece.c_str(), DIR_FLAGS);
+    } while (fd < 0 && errno == EINTR);
+    closeAt();
+    if (fd < 0 || cut == std::string_view::npos) return fd;
+    at = fd;
+    rest.remove_prefix(cut + 1);
+  }
+}
+
+FolderId idOf(const struct stat& st) {
+  return FolderId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+Outcome opened(int fd, FolderHandle* folder) {
+  if (fd < 0) return failed();
+  *folder = fd;
+  return Outcome{};
+}
+
+class PosixFileSystem final : public FileSystem {
+ public:
+  PosixFileSystem() : ownPid_(std::to_string(getpid())) {}
+
+  char pathSeparator() const override { return '/'; }
+
+  Outcome openCurrent(FolderHandle* folder) override {
+    return opened(openRelative(AT_FDCWD, "."), folder);
+  }
+
+  Outcome openPath(std::string_view path, FolderHandle* folder) override {
+    return opened(openRelative(AT_FDCWD, path.empty() ? std::string_view("/") : path), folder);
+  }
+
+  Outcome openBelow(FolderHandle parent, std::string_view relative, FolderHandle* folder) override {
+    return opened(openRelative(static_cast<int>(parent), relative), folder);
+  }
+
+  Outcome folderId(FolderHandle folder, FolderId* id) override {
+    struct stat st;
+    if (fstat(static_cast<int>(folder), &st) != 0) return failed();
+    *id = idOf(st);
+    return Outcome{};
+  }
+
+  Outcome entryId(FolderHandle parent, std::string_view name, FolderId* id) override {
+    struct stat st;
+    if (fstatat(static_cast<int>(parent), std::string(name).c_str(), &st, 0) != 0) return failed();
+    if (!S_ISDIR(st.st_mode)) return failedWith(ENOTDIR);
+    *id = idOf(st);
+    return Outcome{};
+  }
+
+  void close(FolderHandle folder) override { ::close(static_cast<int>(folder)); }
+
+  std::unique_ptr<FolderReader> newReader() override {
+    return std::make_unique<PosixFolderReader>();
+  }
+
+  // A candidate is a directory, or a link to one. Names that begin with "."
+  // never get here: the listing leaves them out as hidden. Linux has no
+  // read-only attribute for folders, so the mode's write bits do not count;
+  // only an entry whose listed type cannot tell costs a stat.
+  Outcome admit(FolderHandle parent, const ListedEntry& entry, Admission* admission) override {
+    *admission = Admission{};
+    if (namesThisProcess(parent, std::string_view(entry.name, entry.nameLength))) {
+      return Outcome{};
+    }
+    if (entry.kind == EntryKind::Directory) {
+      admission->candidate = true;
+      return Outcome{};
+    }
+    if (entry.kind == EntryKind::Other) return Outcome{};
+    int fd = static_cast<int>(parent);
+    struct stat st;
+    if (entry.kind == EntryKind::Unknown) {
+      if (fstatat(fd, entry.name, &st, AT_SYMLINK_NOFOLLOW) != 0) return failed();
+      if (S_ISDIR(st.st_mode)) {
+        admission->candidate = true;
+        return Outcome{};
+      }
+      if (!S_ISLNK(st.st_mode)) return Outcome{};
+    }
+    if (fstatat(fd, entry.name, &st, 0) != 0) return failed();
+    admission->candidate = S_ISDIR(st.st_mode);
+    admission->viaLink = true;
+    return Outcome{};
+  }
+
+  // Resolves the path as cd will, in pieces beyond PATH_MAX, and asks for
+  // search permission with the effective ids, as changing into it needs.
+  Outcome checkReachable(std::string_view path, const FolderId& id) override {
+    std::size_t cut = path.rfind('/');
+    int base = AT_FDCWD;
+    std::string last;
+    if (path.size() < PATH_MAX) {
+      last.assign(path.empty() ? std::string_view("/") : path);
+    } else {
+      base = openRelative(AT_FDCWD, path.substr(0, cut));
+      if (base < 0) return failed();
+      last.assign(path.substr(cut + 1));
+    }
+    struct stat st;
+    Outcome outcome;
+    if (fstatat(base, last.c_str(), &st, 0) != 0) {
+      outcome = failed();
+    } else if (!S_ISDIR(st.st_mode) || !(idOf(st) == id)) {
+      outcome = failedWith(ENOENT);
+    } else if (faccessat(base, last.c_str(), X_OK, AT_EACCESS) != 0) {
+      outcome = failed();
+    }
+    if (base != AT_FDCWD) ::close(base);
+    return outcome;
+  }
+
+  std::string describe(int error) const override { return std::strerror(error); }
+
+  // On Linux every CPU this process may run on (so `taskset -c 0,1` gives
+  // two): each worker has a descriptor table of its own. Elsewhere the
+  // threads share one table, and beyond about four they wait for each other
+  // on it.
+  unsigned walkThreads() override {
+#ifdef __linux__
+    for (int cpus = 1024; cpus <= (1 << 16); cpus *= 2) {
+      cpu_set_t* set = CPU_ALLOC(cpus);
+      if (set == nullptr) break;
+      std::size_t size = CPU_ALLOC_SIZE(cpus);
+      int got = sched_getaffinity(0, size, set);
+      int count = got == 0 ? CPU_COUNT_S(size, set) : 0;
+      int error = errno;
+      CPU_FREE(set);
+      if (got == 0) return static_cast<unsigned>(std::max(count, 1));
+      if (error != EINVAL) break;  // EINVAL: more CPUs than the set holds
+    }
+    return std::max(std::thread::hardware_concurrency(), 1u);
+#else
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+#endif
+  }
+
+  std::size_t sharedHandleLimit() override {
+#if defined(__linux__) && !defined(__SANITIZE_THREAD__)
+    return SIZE_MAX;  // each worker has a table of its own: enterWorker
+#else
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+        limit.rlim_cur >= SIZE_MAX) {
+      return SIZE_MAX;
+    }
+    return static_cast<std::size_t>(limit.rlim_cur);
+#endif
+  }
+
+  void prepareWorkers() override {
+    if (tableGrown_.exchange(true)) return;
+    // Grow the descriptor table once, before any thread runs: growing it
+    // under running threads makes every open wait for the others.
+    // The lowest free one from there up: nothing already open is touched.
+    int high = fcntl(2, F_DUPFD_CLOEXEC, HIGH_DESCRIPTOR);
+    if (high >= 0) ::close(high);
+#ifdef M_ARENA_MAX
+    // The workers allocate little; an arena of its own for each would
+    // reserve 64 MiB of address space apiece.
+    mallopt(M_ARENA_MAX, 1);
+#endif
+  }
+
+  // A descriptor table of the worker's own: threads that share one spend
+  // their time waiting for its lock at every open and close. Where that
+  // fails the worker simply shares the table.
+  // A worker's own descriptor table: opens and closes no longer wait on
+  // the other threads'. The copy it starts with holds the descriptors the
+  // other threads had open, which it never uses; closing them in its own
+  // table touches no other thread's and leaves it the whole limit.
+  void enterWorker() override {
+    // ThreadSanitizer follows descriptors by number across the process, so
+    // tables of their own would look to it like races on one descriptor.
+#if defined(__linux__) && !defined(__SANITIZE_THREAD__)
+#ifdef SYS_close_range
+    if (unshare(CLONE_FILES) == 0) (void)syscall(SYS_close_range, 3u, ~0u, 0u);
+#else
+    (void)unshare(CLONE_FILES);
+#endif
+#endif
+  }
+
+ private:
+  // /proc/self, /proc/thread-self and /proc/<our pid> name hopdir's own
+  // process: the caller's cd would land somewhere else, or nowhere, once
+  // hopdir has ended. The statfs is paid only for those three names.
+  bool namesThisProcess(FolderHandle parent, std::string_view name) const {
+#ifdef __linux__
+    if (name != "self" && name != "thread-self" && name != ownPid_) return false;
+    struct statfs fs;
+    return fstatfs(static_cast<int>(parent), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+#else
+    (void)parent;
+    (void)name;
+    return false;
+#endif
+  }
+
+  static constexpr int HIGH_DESCRIPTOR = 256;
+
+  const std::string ownPid_;
+  std::atomic<bool> tableGrown_{false};
+};
+
+}  // namespace
+
+FileSystem& posixFileSystem() {
+  static PosixFileSystem files;
+  return files;
+}

@@ -1,0 +1,73 @@
+// What each level of a walk keeps: its candidates and their names, the one
+// in use, and the folder of that one while it is open. Level 0 is the start
+// folder; level L >= 1 holds the candidates found in level L-1's folder.
+#pragma once
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "platform/folder.h"
+#include "search/search_state.h"
+
+// An array of plain records that grows in place where the allocator can: a
+// wide folder's list is then neither copied nor touched afresh at every
+// doubling, which costs more than reading its names.
+template <typename T>
+class GrowArray {
+ public:
+  GrowArray() = default;
+  GrowArray(const GrowArray&) = delete;
+  GrowArray& operator=(const GrowArray&) = delete;
+  ~GrowArray() { std::free(data_); }
+
+  void clear() { size_ = 0; }
+  bool empty() const { return size_ == 0; }
+  std::size_t size() const { return size_; }
+  T& operator[](std::size_t i) { return data_[i]; }
+  const T& operator[](std::size_t i) const { return data_[i]; }
+  const T* data() const { return data_; }
+
+  void append(const T* items, std::size_t n) {
+    if (size_ + n > capacity_) {
+      std::size_t want = std::max(size_ + n, capacity_ * 2 + 16);
+      void* grown = std::realloc(data_, want * sizeof(T));
+      if (grown == nullptr) throw std::bad_alloc();
+      data_ = static_cast<T*>(grown);
+      capacity_ = want;
+    }
+    std::memcpy(data_ + size_, items, n * sizeof(T));
+    size_ += n;
+  }
+
+ private:
+  T* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
+struct WalkTask;
+
+struct Level {
+  GrowArray<char> names;            // the admitted names, back to back
+  GrowArray<Candidate> candidates;  // levelCandidates: in listing order, linked in rank order
+  std::uint32_t current = Candidate::NONE;  // levelCurrent: the candidate in use
+  Folder folder;                            // its folder, while open
+  FolderId id;
+  bool idKnown = false;        // id was taken
+  std::size_t pathLength = 0;  // of the walk's path up to this level's name
+  int links = 0;               // links on the route up to here
+  bool bestOnly = false;       // holds only the best candidate, for now
+  bool yielded = false;        // a path was found below it, or may be in a handed-out part
+  bool tainted = false;        // a path below it failed the final check
+  // Ranges of this level's list handed to the look-ahead, latest last: they
+  // come after what the level kept, the latest first.
+  std::vector<std::shared_ptr<WalkTask>> handed;
+
+  std::string_view name(const Candidate& c) const {
+    return std::string_view(names.data() + c.nameAt, c.nameLength);
+  }
+};

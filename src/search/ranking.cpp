@@ -1,0 +1,23 @@
+#include "search/ranking.h"
+
+void rankLevel(Level& lv, int lastPos, std::vector<std::uint32_t>& heads,
+               std::vector<std::uint32_t>& tails) {
+  heads.assign(static_cast<std::size_t>(lastPos) + 1, Candidate::NONE);
+  tails.resize(heads.size());
+  for (std::uint32_t i = 0; i < lv.candidates.size(); ++i) {
+    std::size_t pos = lv.candidates[i].matchPos;
+    if (heads[pos] == Candidate::NONE) {
+      heads[pos] = i;
+    } else {
+      lv.candidates[tails[pos]].next = i;
+    }
+    tails[pos] = i;
+  }
+  std::uint32_t* link = &lv.current;
+  for (std::size_t pos = 1; pos < heads.size(); ++pos) {
+    if (heads[pos] == Candidate::NONE) continue;
+    *link = heads[pos];
+    link = &lv.candidates[tails[pos]].next;
+  }
+  *link = Candidate::NONE;
+}

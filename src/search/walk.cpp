@@ -1,0 +1,432 @@
+// The walk: searchStep goes one decision at a time (rank the rest, hand
+// out, back up, check a found path, enter a folder); the helpers below it
+// open, list and close, with one place that retries when descriptors run
+// short.
+#include "search/walk.h"
+
+#include <algorithm>
+
+#include "search/exclude.h"
+#include "search/lookahead.h"
+#include "search/ranking.h"
+
+namespace {
+
+// The kernel follows at most this many links in one path; a route through
+// more would print a path that the caller's cd refuses.
+constexpr int MAX_LINKS = 40;
+
+}  // namespace
+
+Walk::Walk(FileSystem& fs, const WalkShared& shared, FolderReader& reader, FailedSubtrees& failed,
+           std::size_t& listed)
+    : fs_(fs), shared_(shared), reader_(reader), failed_(failed), listed_(listed) {}
+
+// Levels are made as the walk first goes down to them, from the folder its
+// list is in: a deep tree costs what the walk has been through, and a walk
+// of a handed-out range nothing above it.
+Level& Walk::at(std::size_t L) {
+  while (levels_.size() <= L - base_) levels_.emplace_back();
+  return levels_[L - base_];
+}
+
+void Walk::startAtRoot(Folder start, const std::string& startPath, const FolderId* startId) {
+  base_ = 0;
+  Level& lv = at(0);
+  lv.folder = std::move(start);
+  lv.idKnown = startId != nullptr;
+  if (startId != nullptr) lv.id = *startId;
+  path_ = startPath;
+  lv.pathLength = path_.size();
+  root_ = level_ = 1;
+  scanPending_ = true;
+}
+
+void Walk::startTask(const WalkTask& task) {
+  root_ = level_ = task.level;
+  base_ = root_ - 1;
+  Level& parent = at(root_ - 1);
+  path_ = task.parentPath;
+  parent.pathLength = path_.size();
+  parent.id = task.parentId;
+  parent.idKnown = task.parentIdKnown;
+  parent.links = task.parentLinks;
+  Level& lv = at(root_);
+  lv.names.append(task.names.data(), task.names.size());
+  lv.candidates.append(task.candidates.data(), task.candidates.size());
+  for (std::uint32_t i = 0; i < lv.candidates.size(); ++i) {
+    lv.candidates[i].next = i + 1 < lv.candidates.size() ? i + 1 : Candidate::NONE;
+  }
+  lv.current = lv.candidates.empty() ? Candidate::NONE : 0;
+}
+
+WalkStep Walk::fail(const char* call, std::size_t pathLength, const Outcome& o) {
+  failure_.call = call;
+  failure_.call.append(" ");
+  if (pathLength == 0) {
+    failure_.call.push_back(shared_.separator);
+  } else {
+    failure_.call.append(path_, 0, pathLength);
+  }
+  failure_.cause = fs_.describe(o.error);
+  return WalkStep::Failed;
+}
+
+// Closes every open folder of this walk above level `keep` to make room
+// for another; false when there was none to close. They are opened again
+// when the walk backs up to them.
+bool Walk::freeHandles(std::size_t keep) {
+  bool freed = false;
+  for (std::size_t k = root_ - 1; k < keep; ++k) {
+    if (at(k).folder.open()) {
+      at(k).folder.reset();
+      freed = true;
+    }
+  }
+  return freed;
+}
+
+// Runs `open` again, after closing folders above level `keep`, for as long
+// as it finds no descriptor free and there are folders to close.
+template <typename Open>
+Outcome Walk::withHandles(std::size_t keep, Open open) {
+  for (;;) {
+    Outcome o = open();
+    if (o.status != Status::OutOfHandles || !freeHandles(keep)) return o;
+  }
+}
+
+// Makes sure level L's folder is open, reopening it below the nearest open
+// level above, or from the root. Nothing when what is there now is no longer
+// the folder the walk entered.
+Outcome Walk::ensureOpen(std::size_t L) {
+  Level& lv = at(L);
+  if (lv.folder.open()) return {};
+  const std::size_t top = root_ - 1;
+  std::size_t above = L;
+  while (above > top && !at(above - 1).folder.open()) --above;
+  FolderHandle handle = NO_FOLDER;
+  // The folder it opens below stays open; from the root, none is open.
+  Outcome o = withHandles(above > top ? above - 1 : top, [&] {
+    if (above == top)
+      return fs_.openPath(std::string_view(path_).substr(0, lv.pathLength), &handle);
+    std::size_t from = at(above - 1).pathLength + 1;
+    return fs_.openBelow(at(above - 1).folder.handle(),
+                         std::string_view(path_).substr(from, lv.pathLength - from), &handle);
+  });
+  if (o.status == Status::Nothing) lv.tainted = true;
+  if (!o.ok()) return o;
+  Folder folder(fs_, handle);
+  // What is there now must be the folder the walk entered; where its
+  // identity was not taken, the final check of every path still holds.
+  if (lv.idKnown) {
+    FolderId id;
+    o = fs_.folderId(handle, &id);
+    if (!o.ok()) return o;
+    if (!(id == lv.id)) {
+      // Moved or replaced since the walk was there: what it lists now
+      // belongs to some other path.
+      lv.tainted = true;
+      return {Status::Nothing, 0};
+    }
+  }
+  lv.folder = std::move(folder);
+  return {};
+}
+
+Outcome Walk::openCandidate(std::size_t L, const Candidate& c, FolderHandle* folder) {
+  Outcome o = ensureOpen(L - 1);
+  if (!o.ok()) return o;
+  return withHandles(
+      L - 1, [&] { return fs_.openBelow(at(L - 1).folder.handle(), at(L).name(c), folder); });
+}
+
+// Lists level L-1's folder and ranks the names that contain level L's
+// fragment. With `bestOnly` it keeps only the best-ranked candidate: at the
+// last level that is usually all a search needs, and a wide folder then
+// costs little more than reading it. A rescan lists the folder again in
+// full, when the best has been tried.
+Outcome Walk::scanLevel(std::size_t L, bool bestOnly, bool rescan) {
+  Level& lv = at(L);
+  Level& parent = at(L - 1);
+  lv.names.clear();
+  lv.candidates.clear();
+  lv.current = Candidate::NONE;
+  lv.bestOnly = false;
+  const std::string& fragment = shared_.fragments[L - 1];
+  if (!rescan) {
+    ++listed_;
+    blame_.lookedFor(L - 1, std::string_view(path_).substr(0, parent.pathLength),
+                     parent.links > 0 && parent.idKnown ? &parent.id : nullptr);
+  }
+
+  Outcome o = withHandles(L - 1, [&] { return reader_.begin(parent.folder.handle(), rescan); });
+  if (!o.ok()) return o;
+
+  std::int32_t lastPos = 0;
+  ListedEntry entry;
+  while ((o = reader_.next(&entry)).ok()) {
+    std::string_view name(entry.name, entry.nameLength);
+    if (name == "." || name == "..") continue;
+    int pos = matchPosition(name, fragment);
+    if (pos == 0 || (bestOnly && !lv.candidates.empty() && pos >= lastPos)) continue;
+    // --exclude and HOPDIR_EXCLUDE: never a candidate, so neither listed nor
+    // entered; tested only on names that match, before admitting.
+    if (shared_.exclude != nullptr && shared_.exclude->excludes(name)) continue;
+    // The name test is nearly free; admitting may cost a system call.
+    Admission admission;
+    Outcome a = fs_.admit(parent.folder.handle(), entry, &admission);
+    if (a.status == Status::Nothing || (a.ok() && !admission.candidate)) continue;
+    if (!a.ok()) {
+      reader_.end();
+      return a;
+    }
+    if (bestOnly) {
+      lv.candidates.clear();
+      lv.names.clear();
+    }
+    Candidate c{static_cast<std::uint32_t>(lv.names.size()), Candidate::NONE,
+                static_cast<std::uint16_t>(name.size()), static_cast<std::uint16_t>(pos),
+                admission.viaLink};
+    lv.candidates.append(&c, 1);
+    lv.names.append(name.data(), name.size());
+    lastPos = bestOnly ? pos : std::max(lastPos, pos);
+  }
+  reader_.end();
+  if (o.status != Status::Nothing) return o;
+
+  rankLevel(lv, lastPos, rankHeads_, rankTails_);
+  lv.bestOnly = bestOnly && !lv.candidates.empty();
+  if (!lv.candidates.empty()) blame_.matched(L - 1);
+  return {};
+}
+
+// The last level's candidate is never entered: it is looked up, and its path
+// resolved afresh as the caller's cd will.
+Outcome Walk::checkFound(std::size_t L, const Candidate& c) {
+  Outcome o = ensureOpen(L - 1);
+  if (!o.ok()) return o;
+  FolderId id;
+  o = fs_.entryId(at(L - 1).folder.handle(), at(L).name(c), &id);
+  if (!o.ok()) return o;
+  // Resolving a path beyond PATH_MAX needs descriptors of its own.
+  o = withHandles(L, [&] { return fs_.checkReachable(path_, id); });
+  if (o.status == Status::Nothing) at(L - 1).tainted = true;
+  return o;
+}
+
+// Level_'s list is used up: its parent's subtree has failed, unless it
+// yielded something, handed part of itself out, or failed only at the final
+// check.
+void Walk::backUp() {
+  std::size_t L = level_ - 1;
+  Level& lv = at(L);
+  if (lv.idKnown && !lv.yielded && !lv.tainted) {
+    failed_.add({lv.id, static_cast<std::uint32_t>(L)}, lv.links);
+  }
+  at(L - 1).tainted = at(L - 1).tainted || lv.tainted;
+  at(L - 1).yielded = at(L - 1).yielded || lv.yielded;
+  lv.folder.reset();
+  lv.current = lv.candidates[lv.current].next;
+  level_ = L;
+}
+
+// The candidates of level D's list from `first` on, in trial order, as a
+// range for another walk. What is found in it is not known here: no folder
+// around it may be remembered as failed.
+std::shared_ptr<WalkTask> Walk::rangeFrom(std::size_t D, std::uint32_t first) {
+  Level& lv = at(D);
+  const Level& parent = at(D - 1);
+  auto task = std::make_shared<WalkTask>();
+  task->level = D;
+  task->parentPath.assign(path_, 0, parent.pathLength);
+  task->parentId = parent.id;
+  task->parentIdKnown = parent.idKnown;
+  task->parentLinks = parent.links;
+  for (std::uint32_t j = first; j != Candidate::NONE; j = lv.candidates[j].next) {
+    Candidate c = lv.candidates[j];
+    std::string_view name = lv.name(c);
+    c.nameAt = static_cast<std::uint32_t>(task->names.size());
+    task->names.append(name);
+    task->candidates.push_back(c);
+  }
+  for (std::size_t k = root_; k < D; ++k) at(k).yielded = true;
+  lv.handed.push_back(task);
+  return task;
+}
+
+// Hands the later half of the untried candidates of the shallowest level
+// that has any to the look-ahead. Only levels whose candidates are entered:
+// the last level's are only checked.
+void Walk::handOut() {
+  for (std::size_t D = root_; D <= level_; ++D) {
+    Level& lv = at(D);
+    std::size_t untried = 0;
+    for (std::uint32_t j = lv.candidates[lv.current].next; j != Candidate::NONE;
+         j = lv.candidates[j].next) {
+      ++untried;
+    }
+    if (untried == 0) continue;
+    // The first half stays, the rest goes: at least one.
+    std::uint32_t cut = lv.current;
+    for (std::size_t k = 0; k < untried / 2; ++k) cut = lv.candidates[cut].next;
+    std::shared_ptr<WalkTask> task = rangeFrom(D, lv.candidates[cut].next);
+    lv.candidates[cut].next = Candidate::NONE;
+    lookahead_->hand(std::move(task));
+    return;
+  }
+}
+
+// Out of descriptors on a thread that shares them with others, which may
+// give theirs back any moment: everything this walk has not done, from the
+// current candidate of its deepest level on, goes back in trial order to
+// the search's thread, as ranges no other worker takes.
+void Walk::giveBackRest() {
+  for (std::size_t D = root_; D <= level_; ++D) {
+    Level& lv = at(D);
+    std::uint32_t first =
+        D == level_ || lv.current == Candidate::NONE ? lv.current : lv.candidates[lv.current].next;
+    if (first == Candidate::NONE) continue;
+    rangeFrom(D, first);
+    if (D == level_) {
+      lv.current = Candidate::NONE;
+    } else {
+      lv.candidates[lv.current].next = Candidate::NONE;
+    }
+  }
+}
+
+// Whether a failure is one to give back rather than report.
+bool Walk::givesBack(const Outcome& o) const {
+  return givesBack_ && o.status == Status::OutOfHandles;
+}
+
+WalkStep Walk::searchStep() {
+  const std::size_t last = shared_.fragments.size();
+  if (scanPending_) {
+    scanPending_ = false;
+    Outcome o = scanLevel(1, last == 1 && !shared_.wantAll, false);
+    if (o.status == Status::Nothing) at(1).current = Candidate::NONE;
+    if (!o.ok() && o.status != Status::Nothing) return fail("list", at(0).pathLength, o);
+  }
+  for (;;) {
+    if (shared_.stop.load(std::memory_order_relaxed)) return WalkStep::Exhausted;
+    Level& lv = at(level_);
+    if (lv.current == Candidate::NONE && lv.bestOnly) {
+      // The best has been tried: rank the rest, without the one tried.
+      lv.bestOnly = false;
+      std::string tried(lv.names.data(), lv.names.size());
+      Outcome o = ensureOpen(level_ - 1);
+      if (o.ok()) o = scanLevel(level_, false, true);
+      if (o.status == Status::Nothing) continue;
+      if (givesBack(o)) {
+        // Its parent's candidate is walked again, from the start.
+        lv.candidates.clear();
+        --level_;
+        at(level_).folder.reset();
+        giveBackRest();
+        continue;
+      }
+      if (!o.ok()) return fail("list", at(level_ - 1).pathLength, o);
+      if (lv.current != Candidate::NONE && lv.name(lv.candidates[lv.current]) == tried) {
+        lv.current = lv.candidates[lv.current].next;
+      }
+      continue;
+    }
+    if (lv.current == Candidate::NONE) {
+      if (!lv.handed.empty()) {
+        handed_ = std::move(lv.handed.back());
+        lv.handed.pop_back();
+        return WalkStep::Handed;
+      }
+      if (level_ == root_) return WalkStep::Exhausted;
+      backUp();
+      continue;
+    }
+    if (level_ < last && lookahead_ != nullptr && lookahead_->hungry()) handOut();
+
+    const Candidate c = lv.candidates[lv.current];
+    const Level& parent = at(level_ - 1);
+    int links = parent.links + (c.viaLink ? 1 : 0);
+    path_.resize(parent.pathLength);
+    path_.push_back(shared_.separator);
+    path_.append(lv.name(c));
+    if (links > MAX_LINKS) {
+      lv.current = c.next;
+      continue;
+    }
+
+    if (level_ == last) {
+      const std::uint32_t tried = lv.current;
+      Outcome o = checkFound(level_, c);
+      lv.current = c.next;
+      if (givesBack(o)) {
+        lv.current = tried;
+        giveBackRest();
+        continue;
+      }
+      if (o.ok()) {
+        for (std::size_t k = root_; k < level_; ++k) at(k).yielded = true;
+        return WalkStep::Found;
+      }
+      if (o.status != Status::Nothing) return fail("check", path_.size(), o);
+      continue;
+    }
+
+    FolderHandle handle = NO_FOLDER;
+    Outcome o = openCandidate(level_, c, &handle);
+    if (o.status == Status::Nothing) {
+      lv.current = c.next;
+      continue;
+    }
+    if (givesBack(o)) {
+      giveBackRest();
+      continue;
+    }
+    if (!o.ok()) return fail("open", path_.size(), o);
+    Folder folder(fs_, handle);
+    // Without a link on the route a folder can be reached only once at a
+    // level, so only routes through links need its identity; a plain walk
+    // saves a call per folder.
+    FolderId id;
+    bool known = links > 0 || shared_.oneFileSystem;
+    if (known) {
+      o = fs_.folderId(handle, &id);
+      if (!o.ok()) return fail("identify", path_.size(), o);
+      // --one-file-system: a folder on another volume than the start's is
+      // not entered (only the last level's result, never opened, may be
+      // one).
+      if (shared_.oneFileSystem && shared_.startVolumeKnown && id.volume != shared_.startVolume) {
+        lv.current = c.next;
+        continue;
+      }
+      // Only a route through links may skip a folder met before: the blame
+      // then counts the same whichever walk met it first.
+      if (links > 0 && failed_.contains({id, static_cast<std::uint32_t>(level_)}, links)) {
+        lv.current = c.next;
+        continue;
+      }
+    }
+    lv.folder = std::move(folder);
+    lv.id = id;
+    lv.idKnown = known;
+    lv.pathLength = path_.size();
+    lv.links = links;
+    lv.yielded = false;
+    lv.tainted = false;
+
+    ++level_;
+    o = scanLevel(level_, level_ == last && !shared_.wantAll, false);
+    if (o.status == Status::Nothing) {
+      at(level_).current = Candidate::NONE;
+    } else if (givesBack(o)) {
+      at(level_).candidates.clear();
+      at(level_).current = Candidate::NONE;
+      --level_;
+      lv.folder.reset();
+      giveBackRest();
+    } else if (!o.ok()) {
+      return fail("list", lv.pathLength, o);
+    }
+  }
+}

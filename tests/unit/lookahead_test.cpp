@@ -1,0 +1,214 @@
+// The walk with worker threads on the fake file system: whatever the tree,
+// the threads and the descriptors, the command says byte for byte what it
+// says on one thread; and the workers do take part.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fake_test.h"
+
+namespace {
+
+class Lookahead : public FakeTest {
+ protected:
+  // The run on one thread, then with `threads` from the first folder
+  // listed, and `maxOpen` folders open at once among all of them.
+  void expectSameOnThreads(const std::vector<std::string>& args, unsigned threads,
+                           std::size_t maxOpen, const std::string& what) {
+    files.recordEntered = false;
+    files.maxOpen = maxOpen;
+    files.threads = 1;
+    terminal.variables = {{"HOPDIR_THREADS", "1"}};
+    FakeRun one = fakeRun(args);
+    files.threads = threads;
+    terminal.variables = {{"HOPDIR_THREADS", std::to_string(threads)},
+                          {"HOPDIR_PARALLEL_AFTER", "0"}};
+    FakeRun many = fakeRun(args);
+    EXPECT_EQ(many.exitCode, one.exitCode) << what;
+    EXPECT_EQ(many.out, one.out) << what;
+    EXPECT_EQ(many.console, one.console) << what;
+  }
+
+  void expectSameEverywhere(const std::vector<std::string>& args, const std::string& what) {
+    for (unsigned threads : {2u, 4u, 9u}) {
+      // Where threads share few descriptors, fewer of them walk.
+      for (std::size_t maxOpen : {SIZE_MAX, std::size_t{60}, std::size_t{30}}) {
+        std::vector<std::string> list{"--list"};
+        list.insert(list.end(), args.begin(), args.end());
+        std::string at = what + ", " + std::to_string(threads) + " threads, " +
+                         (maxOpen == SIZE_MAX ? std::string("any") : std::to_string(maxOpen)) +
+                         " open";
+        expectSameOnThreads(args, threads, maxOpen, at);
+        expectSameOnThreads(list, threads, maxOpen, at + ", --list");
+      }
+    }
+  }
+};
+
+}  // namespace
+
+// Most of the work lies below one first-level folder, and most of that
+// below one of its folders again, with links among them that lead back up
+// and across.
+TEST_F(Lookahead, SaysWhatOneThreadSaysOnADominantSubtree) {
+  for (int i = 0; i < 4; ++i) fakeTree({"/small" + std::to_string(i) + "/r/s"});
+  for (int p = 0; p < 6; ++p) {
+    for (int q = 0; q < 12; ++q) {
+      std::string at = "/big/p" + std::to_string(p) + "/q" + std::to_string(q);
+      fakeTree({at + "/r1", at + "/r2/s" + std::to_string(q)});
+    }
+  }
+  fakeTree({"/big/p5/q11/r2/zz"});
+  fakeAdd("/big/p3/up", FakeKind::Link, "/big");
+  fakeAdd("/big/p4/q2/self", FakeKind::Link, "/big/p4/q2");
+  fakeAdd("/big/p1/across", FakeKind::Link, "/big/p5");
+  const struct {
+    std::vector<std::string> args;
+    const char* what;
+  } cases[] = {
+      {{"", "p", "q", "r", "zz"}, "first path, late"},
+      {{"b", "p", "", "r"}, "every path"},
+      {{"b", "p", "", "", "s"}, "through links"},
+      {{"", "", "", "", "", "nothing"}, "not found, the message with its count"},
+      {{"", "p", "", "", "", "", "", "zz"}, "link loops, a late path"},
+  };
+  for (const auto& c : cases) expectSameEverywhere(c.args, c.what);
+}
+
+// A wide first level, every folder entered; the path is in the last one.
+TEST_F(Lookahead, SaysWhatOneThreadSaysOnAWideLevel) {
+  std::vector<std::string> tree;
+  for (int i = 0; i < 300; ++i) tree.push_back("/w" + std::to_string(i) + "/x");
+  tree.push_back("/w299/x/zz");
+  fakeTree(tree);
+  expectSameEverywhere({"w", "x", "zz"}, "wide, found last");
+  expectSameEverywhere({"w", "zzq"}, "wide, not found");
+}
+
+// A worker that cannot open what it needs gives the rest of its range back
+// to the search's thread, which walks it with descriptors of its own.
+TEST_F(Lookahead, WorkersShortOfDescriptorsGiveTheirRangesBack) {
+  std::vector<std::string> tree;
+  for (int i = 0; i < 12; ++i) {
+    for (int j = 0; j < 6; ++j) {
+      tree.push_back("/a" + std::to_string(i) + "/b" + std::to_string(j) + "/c");
+    }
+  }
+  tree.push_back("/a11/b5/c/zz");
+  fakeTree(tree);
+  fakeAdd("/a3/b1/up", FakeKind::Link, "/a3");
+  for (std::size_t each : {1, 2, 3}) {
+    files.workerMaxOpen = each;
+    std::string what = std::to_string(each) + " open on each worker";
+    expectSameOnThreads({"", "b", "c", "zz"}, 4, SIZE_MAX, what);
+    expectSameOnThreads({"--list", "", "", ""}, 4, SIZE_MAX, what + ", --list");
+    expectSameOnThreads({"", "", "", "nothing"}, 4, SIZE_MAX, what + ", not found");
+  }
+}
+
+TEST_F(Lookahead, WorkersTakePartInABigWalk) {
+  std::vector<std::string> tree;
+  for (int i = 0; i < 50; ++i) {
+    for (int j = 0; j < 20; ++j)
+      tree.push_back("/a" + std::to_string(i) + "/b" + std::to_string(j));
+  }
+  fakeTree(tree);
+  files.threads = 4;
+  terminal.variables = {{"HOPDIR_THREADS", "4"}, {"HOPDIR_PARALLEL_AFTER", "0"}};
+  FakeRun run = fakeRun({"", "", "zz"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_GT(files.workersEntered, 0u);
+  EXPECT_EQ(files.workersPrepared, 1u);
+}
+
+// Work is handed out only to threads that want it: a chain has nothing to
+// share, and starts none.
+TEST_F(Lookahead, AChainStartsNoThreads) {
+  std::string chain;
+  std::vector<std::string> args;
+  for (int i = 0; i < 30; ++i) {
+    chain += "/c";
+    args.push_back("c");
+  }
+  fakeTree({chain});
+  files.threads = 8;
+  terminal.variables = {{"HOPDIR_THREADS", "8"}, {"HOPDIR_PARALLEL_AFTER", "0"}};
+  EXPECT_EQ(fakeRun(args).out, "cd " + chain);
+  EXPECT_EQ(files.workersEntered, 0u);
+}
+
+namespace {
+
+class LookaheadOnLateSubtrees : public FakeTest {
+ protected:
+  // Twenty first-level subtrees; the paths lie in late ones, some only
+  // through links, so that what workers find ahead must wait its turn.
+  void SetUp() override {
+    for (int i = 1; i <= 20; ++i) {
+      std::string n = std::to_string(i);
+      fakeTree({"/t/a" + n + "/b1/c1", "/t/a" + n + "/b2", "/t/xa" + n + "/b" + n});
+    }
+    fakeTree({"/t/a17/b2/zz", "/t/a5/bz/zz", "/t/other/zz"});
+    fakeAdd("/t/a3/b3", FakeKind::Link, "/t/other");
+    fakeAdd("/t/la1", FakeKind::Link, "/t/a17");
+    fakeAdd("/t/a9/b9", FakeKind::Link, "/t/a9");
+    fakeAdd("/t/a11/b11", FakeKind::Link, "/t/missing");
+    fakeAdd("/t/a12/b12", FakeKind::File);
+  }
+
+  // The run with `threads` walking, workers from the first folder listed.
+  FakeRun runThreaded(const std::vector<std::string>& args, unsigned threads) {
+    files.threads = threads;
+    terminal.variables["HOPDIR_PARALLEL_AFTER"] = "0";
+    FakeRun run = fakeRun(args, "/t");
+    files.threads = 1;
+    terminal.variables.clear();
+    return run;
+  }
+};
+
+}  // namespace
+
+TEST_F(LookaheadOnLateSubtrees, WritesAndSaysWhatOneThreadDoes) {
+  const std::vector<std::vector<std::string>> cases = {
+      {".a", "b", "zz"},           // the first path, in a late subtree
+      {"-l", ".a", "b"},           // every path in trial order
+      {"-l", ".a", "b", "c"},      // every path, through links
+      {"-l", ".a", "b", "zz"},     // paths only through links
+      {".a", "b", "nothing"},      // a failing walk says where it looked
+      {".a", "b", "c", "nothing"}  // the same, deeper
+  };
+  for (std::size_t maxOpen : {SIZE_MAX, std::size_t{12}, std::size_t{5}}) {
+    for (const auto& args : cases) {
+      files.maxOpen = maxOpen;
+      FakeRun one = fakeRun(args, "/t");
+      for (unsigned threads : {2u, 5u}) {
+        std::size_t entered = files.workersEntered;
+        FakeRun many = runThreaded(args, threads);
+        std::string what = args[1] + " " + args[2] + ", " + std::to_string(threads) + " threads, " +
+                           std::to_string(maxOpen) + " open";
+        EXPECT_EQ(many.exitCode, one.exitCode) << what;
+        EXPECT_EQ(many.out, one.out) << what;
+        EXPECT_EQ(many.console, one.console) << what;
+        if (maxOpen == SIZE_MAX) {
+          EXPECT_GT(files.workersEntered, entered) << what;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(files.openNow, 0u) << "every folder closed";
+}
+
+// A file system that serves one thread (Windows') gets no workers, however
+// many are asked for; others get no more than they allow.
+TEST_F(LookaheadOnLateSubtrees, NeverMoreThreadsThanTheFileSystemAllows) {
+  terminal.variables = {{"HOPDIR_THREADS", "9"}, {"HOPDIR_PARALLEL_AFTER", "0"}};
+  for (unsigned allowed : {1u, 3u}) {
+    files.threads = allowed;
+    files.workersEntered = 0;
+    FakeRun run = fakeRun({"-l", ".a", "b"}, "/t");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(files.workersEntered, allowed - 1) << allowed << " allowed";
+  }
+}
