@@ -12,8 +12,9 @@ constexpr std::size_t WORKER_STACK = 512 * 1024;
 
 }  // namespace
 
-Lookahead::Lookahead(FileSystem& fs, WalkShared& shared, unsigned workers)
-    : fs_(fs), shared_(shared), workers_(workers) {}
+Lookahead::Lookahead(FileSystem& fs, WalkShared& shared, FailedSubtrees& failed,
+                     unsigned workers)
+    : fs_(fs), shared_(shared), failed_(failed), workers_(workers) {}
 
 Lookahead::~Lookahead() {
   shared_.stop.store(true);
@@ -48,7 +49,6 @@ void Lookahead::work() {
   } catch (const std::bad_alloc&) {
     return;  // it takes no range, and the others go on without it
   }
-  FailedSubtrees failed;
   std::size_t listed = 0;
   for (;;) {
     std::shared_ptr<WalkTask> task;
@@ -60,7 +60,7 @@ void Lookahead::work() {
       if (shared_.stop.load()) return;
       task = popQueued();
     }
-    if (task != nullptr) run(*task, *reader, failed, listed);
+    if (task != nullptr) run(*task, *reader, failed_, listed);
   }
 }
 
@@ -129,6 +129,8 @@ void Lookahead::walkToEnd(WalkTask& task, FolderReader& reader, FailedSubtrees& 
         end = walk.takeBlame();
         record(task, nullptr, &end);
         return;
+      case WalkStep::Paused:  // asked only of the search's own walks
+        continue;
     }
   }
 }

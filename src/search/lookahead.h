@@ -22,7 +22,8 @@ class Lookahead {
  public:
   // Up to `workers` threads, each started when a range is handed out that
   // no waiting thread takes: a walk with nothing to share costs none.
-  Lookahead(FileSystem& fs, WalkShared& shared, unsigned workers);
+  // `failed` is the search's, shared with its workers.
+  Lookahead(FileSystem& fs, WalkShared& shared, FailedSubtrees& failed, unsigned workers);
   // Stops them; what they were walking is dropped.
   ~Lookahead();
   Lookahead(const Lookahead&) = delete;
@@ -64,6 +65,7 @@ class Lookahead {
 
   FileSystem& fs_;
   WalkShared& shared_;
+  FailedSubtrees& failed_;
   std::mutex mutex_;
   std::condition_variable queuedOrStop_;  // workers wait on it
   std::condition_variable progress_;      // the search's thread waits on it

@@ -65,6 +65,7 @@ std::optional<SearchResult> Search::start() {
   reader_ = fs_.newReader();
   auto walk = std::make_unique<Walk>(fs_, *shared_, *reader_, *failed_, listed_);
   walk->startAtRoot(std::move(start), startPath_, known ? &id : nullptr);
+  walk->pauseWhenListed(settings_.parallelAfter);
   sources_.push_back({std::move(walk), nullptr, 0});
   return std::nullopt;
 }
@@ -88,7 +89,7 @@ void Search::maybeStartLookahead() {
     workers = static_cast<unsigned>(std::min<std::size_t>(workers, fit));
   }
   if (workers == 0) return;
-  lookahead_ = std::make_unique<Lookahead>(fs_, *shared_, workers);
+  lookahead_ = std::make_unique<Lookahead>(fs_, *shared_, *failed_, workers);
   for (Source& s : sources_) {
     if (s.walk != nullptr) s.walk->setLookahead(lookahead_.get());
   }
@@ -114,9 +115,11 @@ SearchResult Search::next() {
 }
 
 std::optional<SearchResult> Search::stepWalk() {
-  maybeStartLookahead();
   Walk& walk = *sources_.back().walk;
   switch (walk.searchStep()) {
+    case WalkStep::Paused:
+      maybeStartLookahead();
+      return std::nullopt;
     case WalkStep::Found:
       path_ = walk.path();
       return SearchResult::Found;

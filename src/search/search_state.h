@@ -86,7 +86,7 @@ struct WalkSettings {
 class Walk;
 class Lookahead;
 class Blame;
-struct FailedSubtrees;
+class FailedSubtrees;
 struct WalkTask;
 struct WalkShared;
 
@@ -130,7 +130,7 @@ class Search {
   FileSystem& fs_;
   std::unique_ptr<WalkShared> shared_;
   std::unique_ptr<FolderReader> reader_;    // this thread's
-  std::unique_ptr<FailedSubtrees> failed_;  // this thread's
+  std::unique_ptr<FailedSubtrees> failed_;  // every thread's
   std::unique_ptr<Blame> merged_;           // what the sources taken so far saw
   std::vector<Source> sources_;             // innermost last
   std::unique_ptr<Lookahead> lookahead_;

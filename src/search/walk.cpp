@@ -257,9 +257,13 @@ std::shared_ptr<WalkTask> Walk::rangeFrom(std::size_t D, std::uint32_t first) {
 
 // Hands the later half of the untried candidates of the shallowest level
 // that has any to the look-ahead. Only levels whose candidates are entered:
-// the last level's are only checked.
+// the last level's are only checked. And only where no link leads to them:
+// a walk that hands out part of a subtree cannot remember that subtree as
+// failed, and below a link that is what keeps loops of links from being
+// walked again and again; walks that take the parts go through links
+// themselves.
 void Walk::handOut() {
-  for (std::size_t D = root_; D <= level_; ++D) {
+  for (std::size_t D = root_; D <= level_ && at(D - 1).links == 0; ++D) {
     Level& lv = at(D);
     std::size_t untried = 0;
     for (std::uint32_t j = lv.candidates[lv.current].next; j != Candidate::NONE;
@@ -311,6 +315,10 @@ WalkStep Walk::searchStep() {
   }
   for (;;) {
     if (shared_.stop.load(std::memory_order_relaxed)) return WalkStep::Exhausted;
+    if (listed_ >= pauseAt_) {
+      pauseAt_ = SIZE_MAX;
+      return WalkStep::Paused;
+    }
     Level& lv = at(level_);
     if (lv.current == Candidate::NONE && lv.bestOnly) {
       // The best has been tried: rank the rest, without the one tried.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
@@ -23,6 +24,7 @@ enum class WalkStep {
   Exhausted,  // nothing more below where it started
   Failed,     // failure() says what; nothing comes after it
   Handed,     // the trial order goes on in handed(): take that first, then step again
+  Paused,     // the folders listed have reached the count asked for: step again
 };
 
 class Walk {
@@ -35,6 +37,9 @@ class Walk {
   void startAtRoot(Folder start, const std::string& startPath, const FolderId* startId);
   // Through a range that some walk handed out.
   void startTask(const WalkTask& task);
+  // Returns Paused once, when `listed` reaches `count`, so that the caller
+  // can start a look-ahead for a walk that proves big.
+  void pauseWhenListed(std::size_t count) { pauseAt_ = count; }
   // Where to hand out work; null for none.
   void setLookahead(Lookahead* lookahead) { lookahead_ = lookahead; }
   // On a worker: short of descriptors, it hands what is left back
@@ -79,6 +84,7 @@ class Walk {
   std::size_t root_ = 1;      // the level whose list it started with
   std::size_t level_ = 1;     // the deepest level whose list is in use
   bool scanPending_ = false;  // the root list is still to be read
+  std::size_t pauseAt_ = SIZE_MAX;
   std::string path_;
   SearchFailure failure_;
   bool givesBack_ = false;
