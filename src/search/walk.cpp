@@ -16,6 +16,9 @@ namespace {
 // more would print a path that the caller's cd refuses.
 constexpr int MAX_LINKS = 40;
 
+// The most candidates one hand-out takes from a list.
+constexpr std::size_t MAX_HANDED = 4096;
+
 }  // namespace
 
 Walk::Walk(FileSystem& fs, const WalkShared& shared, FolderReader& reader, FailedSubtrees& failed,
@@ -42,7 +45,7 @@ void Walk::startAtRoot(Folder start, const std::string& startPath, const FolderI
   scanPending_ = true;
 }
 
-void Walk::startTask(const WalkTask& task) {
+void Walk::startTask(WalkTask& task) {
   root_ = level_ = task.level;
   base_ = root_ - 1;
   Level& parent = at(root_ - 1);
@@ -58,6 +61,10 @@ void Walk::startTask(const WalkTask& task) {
     lv.candidates[i].next = i + 1 < lv.candidates.size() ? i + 1 : Candidate::NONE;
   }
   lv.current = lv.candidates.empty() ? Candidate::NONE : 0;
+  // Only this walk reads them, now that they are its own: a wide list
+  // handed on and on is then held once, not once more at every hand.
+  std::string().swap(task.names);
+  std::vector<Candidate>().swap(task.candidates);
 }
 
 WalkStep Walk::fail(const char* call, std::size_t pathLength, const Outcome& o) {
@@ -271,9 +278,13 @@ void Walk::handOut() {
       ++untried;
     }
     if (untried == 0) continue;
-    // The first half stays, the rest goes: at least one.
+    // The later half goes, at least one; of a very wide list only a part of
+    // its end, as each walk that is handed a part keeps its list until it
+    // is done with it: halves handed on and on would hold the list many
+    // times over.
+    std::size_t keep = untried - std::min(untried - untried / 2, MAX_HANDED);
     std::uint32_t cut = lv.current;
-    for (std::size_t k = 0; k < untried / 2; ++k) cut = lv.candidates[cut].next;
+    for (std::size_t k = 0; k < keep; ++k) cut = lv.candidates[cut].next;
     std::shared_ptr<WalkTask> task = rangeFrom(D, lv.candidates[cut].next);
     lv.candidates[cut].next = Candidate::NONE;
     lookahead_->hand(std::move(task));

@@ -35,8 +35,8 @@ class Walk {
 
   // From the open start folder, path string `startPath`, down every level.
   void startAtRoot(Folder start, const std::string& startPath, const FolderId* startId);
-  // Through a range that some walk handed out.
-  void startTask(const WalkTask& task);
+  // Through a range that some walk handed out, whose list it takes over.
+  void startTask(WalkTask& task);
   // Returns Paused once, when `listed` reaches `count`, so that the caller
   // can start a look-ahead for a walk that proves big.
   void pauseWhenListed(std::size_t count) { pauseAt_ = count; }

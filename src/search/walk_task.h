@@ -28,7 +28,8 @@ struct WalkShared {
 // A range of one level's candidates, in trial order, below a folder that a
 // walk has entered; the walk goes on as if they were the end of that list.
 struct WalkTask {
-  // What to walk, set when it is handed out and never changed after.
+  // What to walk, set when it is handed out; the walk that takes it takes
+  // the list over.
   std::size_t level = 0;   // the level whose candidates these are, >= 1
   std::string parentPath;  // path string of the folder they are listed in
   FolderId parentId;
