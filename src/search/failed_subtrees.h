@@ -3,15 +3,13 @@
 // ".." would otherwise make the walk exponential in the number of
 // fragments. Nothing is ever dropped, so each folder is searched at most
 // once per level and count of links; an entry per folder and level met.
-// What it holds is true of the tree, whichever walk found it out, so every
-// thread shares one; it is split into shards, each with its own lock, so
-// that threads seldom wait for each other.
+// Each walk keeps its own: a walk may pass over a subtree only for what it
+// found out itself, earlier in trial order, so that where a failed search
+// says it gave up is the same however the walk was shared out.
 #pragma once
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
-#include <mutex>
 #include <unordered_map>
 
 #include "platform/file_system.h"
@@ -28,16 +26,12 @@ class FailedSubtrees {
   // route with as many or more has no more of the kernel's budget left, so
   // it fails too; a route with fewer may get further.
   bool contains(const Key& k, int links) const {
-    const Shard& shard = shardOf(k);
-    std::lock_guard lock(shard.mutex);
-    auto it = shard.fewestLinks.find(k);
-    return it != shard.fewestLinks.end() && it->second <= links;
+    auto it = fewestLinks_.find(k);
+    return it != fewestLinks_.end() && it->second <= links;
   }
 
   void add(const Key& k, int links) {
-    Shard& shard = shardOf(k);
-    std::lock_guard lock(shard.mutex);
-    auto [it, added] = shard.fewestLinks.try_emplace(k, links);
+    auto [it, added] = fewestLinks_.try_emplace(k, links);
     if (!added) it->second = std::min(it->second, links);
   }
 
@@ -49,14 +43,5 @@ class FailedSubtrees {
       return static_cast<std::size_t>(h ^ (h >> 29));
     }
   };
-  struct Shard {
-    mutable std::mutex mutex;
-    std::unordered_map<Key, int, Hash> fewestLinks;
-  };
-  static constexpr std::size_t SHARDS = 32;
-
-  Shard& shardOf(const Key& k) { return shards_[Hash{}(k) >> 7 & (SHARDS - 1)]; }
-  const Shard& shardOf(const Key& k) const { return shards_[Hash{}(k) >> 7 & (SHARDS - 1)]; }
-
-  std::array<Shard, SHARDS> shards_;
+  std::unordered_map<Key, int, Hash> fewestLinks_;
 };

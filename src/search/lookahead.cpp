@@ -12,9 +12,8 @@ constexpr std::size_t WORKER_STACK = 512 * 1024;
 
 }  // namespace
 
-Lookahead::Lookahead(FileSystem& fs, WalkShared& shared, FailedSubtrees& failed,
-                     unsigned workers)
-    : fs_(fs), shared_(shared), failed_(failed), workers_(workers) {}
+Lookahead::Lookahead(FileSystem& fs, WalkShared& shared, unsigned workers)
+    : fs_(fs), shared_(shared), workers_(workers) {}
 
 Lookahead::~Lookahead() {
   shared_.stop.store(true);
@@ -60,7 +59,7 @@ void Lookahead::work() {
       if (shared_.stop.load()) return;
       task = popQueued();
     }
-    if (task != nullptr) run(*task, *reader, failed_, listed);
+    if (task != nullptr) run(*task, *reader, listed);
   }
 }
 
@@ -76,10 +75,9 @@ void Lookahead::record(WalkTask& task, WalkTask::Item* item, Blame* blameAtEnd) 
 
 // Walks one range to its end (or, for the first path only, to its first
 // path) and records what it came to, item by item as they come.
-void Lookahead::run(WalkTask& task, FolderReader& reader, FailedSubtrees& failed,
-                    std::size_t& listed) {
+void Lookahead::run(WalkTask& task, FolderReader& reader, std::size_t& listed) {
   try {
-    walkToEnd(task, reader, failed, listed);
+    walkToEnd(task, reader, listed);
   } catch (const std::bad_alloc&) {
     // Reported where the search's thread takes it, in trial order, as it
     // would be had that thread walked the range.
@@ -91,9 +89,8 @@ void Lookahead::run(WalkTask& task, FolderReader& reader, FailedSubtrees& failed
   }
 }
 
-void Lookahead::walkToEnd(WalkTask& task, FolderReader& reader, FailedSubtrees& failed,
-                          std::size_t& listed) {
-  Walk walk(fs_, shared_, reader, failed, listed);
+void Lookahead::walkToEnd(WalkTask& task, FolderReader& reader, std::size_t& listed) {
+  Walk walk(fs_, shared_, reader, listed);
   walk.setLookahead(this);
   walk.startTask(task);
   walk.givesBackWhenShort();
@@ -180,7 +177,7 @@ Lookahead::Take Lookahead::take(WalkTask& task, std::size_t* read, WalkTask::Ite
 }
 
 void Lookahead::helpOrWait(WalkTask& task, std::size_t read, FolderReader& reader,
-                           FailedSubtrees& failed, std::size_t& listed) {
+                           std::size_t& listed) {
   std::shared_ptr<WalkTask> other;
   {
     std::unique_lock lock(mutex_);
@@ -198,5 +195,5 @@ void Lookahead::helpOrWait(WalkTask& task, std::size_t read, FolderReader& reade
       other = popQueued();
     }
   }
-  if (other != nullptr) run(*other, reader, failed, listed);
+  if (other != nullptr) run(*other, reader, listed);
 }

@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "search/blame.h"
-#include "search/failed_subtrees.h"
 #include "search/lookahead.h"
 #include "search/search_state.h"
 #include "search/walk.h"
@@ -22,7 +21,6 @@ Search::Search(FileSystem& fs, std::vector<std::string> fragments, std::string s
                bool fromCurrent, WalkSettings settings)
     : fs_(fs),
       shared_(std::make_unique<WalkShared>()),
-      failed_(std::make_unique<FailedSubtrees>()),
       merged_(std::make_unique<Blame>()),
       startPath_(std::move(startPath)),
       fromCurrent_(fromCurrent),
@@ -63,7 +61,7 @@ std::optional<SearchResult> Search::start() {
   shared_->startVolumeKnown = known;
   shared_->startVolume = id.volume;
   reader_ = fs_.newReader();
-  auto walk = std::make_unique<Walk>(fs_, *shared_, *reader_, *failed_, listed_);
+  auto walk = std::make_unique<Walk>(fs_, *shared_, *reader_, listed_);
   walk->startAtRoot(std::move(start), startPath_, known ? &id : nullptr);
   walk->pauseWhenListed(settings_.parallelAfter);
   sources_.push_back({std::move(walk), nullptr, 0});
@@ -89,7 +87,7 @@ void Search::maybeStartLookahead() {
     workers = static_cast<unsigned>(std::min<std::size_t>(workers, fit));
   }
   if (workers == 0) return;
-  lookahead_ = std::make_unique<Lookahead>(fs_, *shared_, *failed_, workers);
+  lookahead_ = std::make_unique<Lookahead>(fs_, *shared_, workers);
   for (Source& s : sources_) {
     if (s.walk != nullptr) s.walk->setLookahead(lookahead_.get());
   }
@@ -148,7 +146,7 @@ std::optional<SearchResult> Search::stepTask() {
   switch (lookahead_->take(*task, &top.read, &item, &end)) {
     case Lookahead::Take::Claimed: {
       // Nobody had started it: this thread walks it, as its own.
-      auto walk = std::make_unique<Walk>(fs_, *shared_, *reader_, *failed_, listed_);
+      auto walk = std::make_unique<Walk>(fs_, *shared_, *reader_, listed_);
       walk->setLookahead(lookahead_.get());
       walk->startTask(*task);
       top = Source{std::move(walk), nullptr, 0};
@@ -173,7 +171,7 @@ std::optional<SearchResult> Search::stepTask() {
       sources_.pop_back();
       return std::nullopt;
     case Lookahead::Take::Waiting:
-      lookahead_->helpOrWait(*task, top.read, *reader_, *failed_, listed_);
+      lookahead_->helpOrWait(*task, top.read, *reader_, listed_);
       return std::nullopt;
   }
   return std::nullopt;

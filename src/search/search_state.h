@@ -86,7 +86,6 @@ struct WalkSettings {
 class Walk;
 class Lookahead;
 class Blame;
-class FailedSubtrees;
 struct WalkTask;
 struct WalkShared;
 
@@ -129,10 +128,9 @@ class Search {
 
   FileSystem& fs_;
   std::unique_ptr<WalkShared> shared_;
-  std::unique_ptr<FolderReader> reader_;    // this thread's
-  std::unique_ptr<FailedSubtrees> failed_;  // every thread's
-  std::unique_ptr<Blame> merged_;           // what the sources taken so far saw
-  std::vector<Source> sources_;             // innermost last
+  std::unique_ptr<FolderReader> reader_;  // this thread's
+  std::unique_ptr<Blame> merged_;         // what the sources taken so far saw
+  std::vector<Source> sources_;           // innermost last
   std::unique_ptr<Lookahead> lookahead_;
   std::string startPath_;
   bool fromCurrent_;

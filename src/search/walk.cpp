@@ -21,9 +21,8 @@ constexpr std::size_t MAX_HANDED = 4096;
 
 }  // namespace
 
-Walk::Walk(FileSystem& fs, const WalkShared& shared, FolderReader& reader, FailedSubtrees& failed,
-           std::size_t& listed)
-    : fs_(fs), shared_(shared), reader_(reader), failed_(failed), listed_(listed) {}
+Walk::Walk(FileSystem& fs, const WalkShared& shared, FolderReader& reader, std::size_t& listed)
+    : fs_(fs), shared_(shared), reader_(reader), listed_(listed) {}
 
 // Levels are made as the walk first goes down to them, from the folder its
 // list is in: a deep tree costs what the walk has been through, and a walk
@@ -228,7 +227,9 @@ Outcome Walk::checkFound(std::size_t L, const Candidate& c) {
 void Walk::backUp() {
   std::size_t L = level_ - 1;
   Level& lv = at(L);
-  if (lv.idKnown && !lv.yielded && !lv.tainted) {
+  // Only routes through links consult the table (see searchStep), so only
+  // they fill it.
+  if (lv.links > 0 && lv.idKnown && !lv.yielded && !lv.tainted) {
     failed_.add({lv.id, static_cast<std::uint32_t>(L)}, lv.links);
   }
   at(L - 1).tainted = at(L - 1).tainted || lv.tainted;

@@ -30,8 +30,7 @@ enum class WalkStep {
 class Walk {
  public:
   // `listed` counts the folders listed, with other walks of the same thread.
-  Walk(FileSystem& fs, const WalkShared& shared, FolderReader& reader, FailedSubtrees& failed,
-       std::size_t& listed);
+  Walk(FileSystem& fs, const WalkShared& shared, FolderReader& reader, std::size_t& listed);
 
   // From the open start folder, path string `startPath`, down every level.
   void startAtRoot(Folder start, const std::string& startPath, const FolderId* startId);
@@ -74,7 +73,7 @@ class Walk {
   FileSystem& fs_;
   const WalkShared& shared_;
   FolderReader& reader_;
-  FailedSubtrees& failed_;
+  FailedSubtrees failed_;  // what this walk found out itself
   std::size_t& listed_;
   Lookahead* lookahead_ = nullptr;
   Level& at(std::size_t L);
