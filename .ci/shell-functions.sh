@@ -20,7 +20,7 @@ nu --version
 
 echo "== shellcheck"
 shellcheck -s sh shell/hopdir.sh tests/shell/cases.sh tests/shell/tree.sh
-shellcheck tests/shell/run.sh
+shellcheck tests/shell/run.sh tests/shell/settings.sh
 
 echo "== man page lint"
 # groff reports warnings but still exits 0.
@@ -32,12 +32,24 @@ fi
 mandoc -Tlint -W warning man/hopdir.1
 
 echo "== the functions in each shell"
-cmake -S . -B build-shell -DHOPDIR_WERROR=ON
+# Configured for /usr, where the package installs: its texts name that.
+cmake -S . -B build-shell -DHOPDIR_WERROR=ON -DCMAKE_INSTALL_PREFIX=/usr
 cmake --build build-shell -j
+# The home folder as the tests must leave it: every entry, its type, size,
+# change time and mode.
+home_listing() {
+  find "$HOME" -printf '%P %y %s %T@ %C@ %m\n' 2>&1 | LC_ALL=C sort
+}
+home_before=$(home_listing)
 # Every shell is installed now: a skipped test here is a failure.
 ctest --test-dir build-shell -R '^shell_' --output-on-failure | tee build-shell/shell-tests.log
 if grep -q -E 'Skipped|Not Run' build-shell/shell-tests.log; then
   echo "a shell test was skipped"
+  exit 1
+fi
+if [ "$(home_listing)" != "$home_before" ]; then
+  echo "the shell tests changed the home folder $HOME:"
+  diff <(printf '%s\n' "$home_before") <(home_listing) || true
   exit 1
 fi
 

@@ -1,6 +1,6 @@
 # hopdir's c function for elvish.
 # Set up: add this line to ~/.config/elvish/rc.elv:
-#   eval (slurp < /usr/share/hopdir/hopdir.elv) &ns=(ns [&edit:=$edit:])
+#   eval (slurp < @HOPDIR_SHARE_DIR@/hopdir.elv) &ns=(ns [&edit:=$edit:])
 #
 # hopdir prints "cd " and a path; c changes to that path literally. Never
 # pass hopdir's output to eval: a folder named (rm -rf ~) would run.

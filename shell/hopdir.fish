@@ -1,6 +1,6 @@
 # hopdir's c function for fish.
 # Set up: add this line to ~/.config/fish/config.fish:
-#   source /usr/share/hopdir/hopdir.fish
+#   source @HOPDIR_SHARE_DIR@/hopdir.fish
 #
 # hopdir prints "cd " and a path; this function changes to that path
 # literally. Never pass hopdir's output to eval: a folder name such as

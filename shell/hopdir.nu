@@ -1,7 +1,7 @@
 # hopdir's c command for nushell.
 # Set up: add this line to config.nu (the file $nu.config-path names),
 # above any cd of your own:
-#   source /usr/share/hopdir/hopdir.nu
+#   source @HOPDIR_SHARE_DIR@/hopdir.nu
 #
 # hopdir prints "cd " and a path; c changes to that path literally. Never
 # pass hopdir's output to an eval of any kind: a folder named (rm -rf ~)

@@ -1,6 +1,6 @@
 # hopdir's c command for tcsh, an alias: tcsh has no functions.
 # Set up: add this line to ~/.tcshrc:
-#   source /usr/share/hopdir/hopdir.tcsh
+#   source @HOPDIR_SHARE_DIR@/hopdir.tcsh
 #
 # hopdir prints "cd " and a path; this alias changes to that path literally.
 # Never pass hopdir's output to eval: a folder name such as `rm -rf ~`

@@ -1,6 +1,6 @@
 # hopdir's c command for xonsh, a callable alias.
 # Set up: add this line to ~/.xonshrc:
-#   source /usr/share/hopdir/hopdir.xsh
+#   source @HOPDIR_SHARE_DIR@/hopdir.xsh
 #
 # hopdir prints "cd " and a path; c changes to that path literally. Never
 # pass hopdir's output to eval or execx: a folder named $(rm -rf ~) or

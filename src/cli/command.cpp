@@ -81,8 +81,10 @@ constexpr const char* HELP =
     "  -V, --version       show the version\n"
     "\n"
     "hopdir only prints; the shell function c changes folder. Add to ~/.bashrc\n"
-    "(or ~/.zshrc, ~/.kshrc, ~/.mkshrc):  . /usr/share/hopdir/hopdir.sh\n"
-    "fish, in ~/.config/fish/config.fish:  source /usr/share/hopdir/hopdir.fish\n"
+    "(or ~/.zshrc, ~/.kshrc, ~/.mkshrc):  . " HOPDIR_SHARE_DIR
+    "/hopdir.sh\n"
+    "fish, in ~/.config/fish/config.fish:  source " HOPDIR_SHARE_DIR
+    "/hopdir.fish\n"
     "Then \"c us lo\" goes to /usr/local, and \"ci us\" picks from every match.\n"
     "More in \"man hopdir\".\n";
 

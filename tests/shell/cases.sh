@@ -419,65 +419,44 @@ send { pwd -P; echo x; } >\"\$T_AT\"; exit\\r" bash --rcfile "$tmp/rc" -i >"$tmp
   cd "$root" || exit 1
 fi
 
-# zsh's completion, typed at in an interactive zsh on a zpty: Tab, fzf's
-# pick (or the only path), the terminal's status answer that sets the line,
-# Enter, and where the line went. (zsh -f: the user's start-up files stay
-# out.)
-if [ -n "${ZSH_VERSION-}" ] && [ -n "$termpy" ] && zmodload zsh/zpty; then
-  # zsh_tab DIR LINE [fzf]: types LINE and Tab in DIR, picks the second
-  # path in fzf when told to, answers the status request and presses Enter;
-  # where the line went in got.
-  # Keys that zle dropped leave the line nowhere: that one try again.
-  zsh_tab() {
-    zsh_try "$@"
-    [ "$got" != '(nowhere)' ] || zsh_try "$@"
-  }
-  zsh_try() {
-    rm -f "$tmp/at"
-    zpty hz zsh -f -i
-    zpty -w hz "stty cols 80 rows 24; PS1='P> '; autoload -Uz compinit
-      compinit -u -d ${(q)tmp}/zcd; . ${(q)fnfile}; cd ${(q)1} && PATH=${(q)tmp}/${3:-nofzf}"
-    zpty -w -n hz "$2"$'\t'
-    if [ -n "${3-}" ]; then
-      zsh_wait 'c>' 2/2 && zpty -w -n hz $'\e[A\r'
-    fi
-    # Enter once the new line is drawn: keys typed sooner may be dropped.
-    # The path replaces the word, or the status answer sets the line.
-    case $2 in
-      *' ') zsh_wait $'\e[5n' && zpty -w -n hz $'\e[0n' && zsh_wait 'P> c ' pick ;;
-      *) zsh_wait $'\e[?1049l' pick ;;
-    esac
-    # zle may still drop it (an empty line is harmless): Enter until the
-    # next prompt shows.
-    for rc in 1 2 3; do
-      zpty -w -n hz $'\r'
-      zsh_wait "$nl" 'P> ' && break
-    done
-    zpty -w hz "PATH=${(q)PATH}; { pwd -P; echo x; } >${(q)tmp}/at.new && mv ${(q)tmp}/at.new ${(q)tmp}/at"
-    zsh_wait "$tmp/at.new" "$nl"
-    # Starting a zpty sets REPLY.
-    zpty -d hz
-    unset REPLY
-    got='(nowhere)'
-    [ -e "$tmp/at" ] || { printf '%s\n' "$text" | tr -d '\033' | tail -c 400 >&2; return; }
-    slurp "$tmp/at"
-    got=${text%"$nl"x"$nl"}
-  }
-  # Reads the zpty until its output holds $1 and then $2; gives up after a
-  # while (a line the shell cannot read waits for more).
-  zsh_wait() {
-    text='' rc=0
-    while [ "$rc" -lt 100 ]; do
-      case $text in
-        *"$1"*"${2-}"*) return 0 ;;
-      esac
-      zpty -r -t hz word && text=$text$word || sleep 0.1
-      rc=$((rc + 1))
-    done
-    return 1
-  }
-  mkdir "$tmp/fzf" || exit 1
+# zsh's completion, typed at in an interactive zsh on a terminal that
+# term.py drives: Tab, fzf's pick (or the only path), the terminal's status
+# answer that sets the line, Enter, and where the line went. Each step waits
+# for what the shell draws in answer to the one before, never for the echo
+# of a typed line: zle may draw a long line in pieces. (-d and ZDOTDIR: the
+# test's own start-up file, not the machine's nor the user's.)
+if [ -n "${ZSH_VERSION-}" ] && [ -n "$termpy" ]; then
+  mkdir "$tmp/fzf" "$tmp/zdot" || exit 1
   ln -s "$(command -v hopdir)" "$(command -v fzf)" "$tmp/fzf/" || exit 1
+  printf '%s\n' 'PS1="P> "' 'autoload -Uz compinit' 'compinit -u -d "$T_TMP/zcd"' \
+    '. "$T_FN"' 'cd "$T_DIR" || exit 1' 'PATH=$T_PATH' >"$tmp/zdot/.zshrc"
+  # zsh_tab DIR LINE [fzf]: types LINE and Tab in DIR, picks the second
+  # path in fzf when told to, and presses Enter once the line shows the
+  # path (every path here has "pick" in it; fzf's own screen is gone by
+  # then); where the line went in got.
+  zsh_tab() {
+    want="expect P> 
+send $2\\t"
+    [ -z "${3-}" ] || want="$want
+expect c>
+expect 2/2
+send \\x1b[A\\r
+expect \\x1b\\[\\?1049l"
+    rm -f "$tmp/at"
+    T_TMP=$tmp T_FN=$fnfile T_DIR=$1 T_PATH=$tmp/${3:-nofzf} T_AT=$tmp/at ZDOTDIR=$tmp/zdot \
+      python3 "$termpy" "$want
+expect pick
+send \\r
+expect \\n[\\s\\S]*P> 
+send { pwd -P; echo x; } >\"\$T_AT\"; exit\\r" zsh -d -i >"$tmp/pick.log" 2>&1
+    got='(nowhere)'
+    if [ -e "$tmp/at" ]; then
+      slurp "$tmp/at"
+      got=${text%"$nl"x"$nl"}
+    else
+      tr -d '\033' <"$tmp/pick.log" | tail -c 600 >&2
+    fi
+  }
   i=0
   for name; do
     i=$((i + 1))

@@ -14,12 +14,29 @@ fi
 PATH="$(dirname "$hopdir"):$PATH"
 export PATH
 
+# A home of the test's own, empty at its start and removed at its end: the
+# shells write their first-start files, histories and caches into it, never
+# into the caller's. The caller's start-up files stay out too.
+home=$(mktemp -d) || exit 1
+cleanup=("$home")
+trap 'rm -rf "${cleanup[@]}"' EXIT
+mkdir -m 700 "$home/.run" || exit 1
+export HOME=$home ZDOTDIR=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share \
+  XDG_CACHE_HOME=$home/.cache XDG_STATE_HOME=$home/.local/state XDG_RUNTIME_DIR=$home/.run
+unset ENV BASH_ENV HISTFILE INPUTRC
+
 run=("$shell")
 tree=$src/tests/shell/tree.sh
 # The calls are for the shell under test to expand.
 # shellcheck disable=SC2016
 case $shell in
   fish)
+    # Before its first prompt, the first fish in a home sets some thirty
+    # universal variables (colours, key bindings) that every fish there
+    # shares: the interactive ones the cases start would add them while
+    # the cases compare the variables they have before and after. That
+    # happens here first, as in a home where fish has run before.
+    fish -c 'emit fish_prompt' </dev/null >/dev/null 2>&1
     fn=$src/shell/hopdir.fish
     cases=$src/tests/shell/cases.fish
     call='source $argv[1]; c .zzz; printf " rc=%s" $status'
@@ -76,13 +93,13 @@ if [ "$shell" = tcsh ]; then
   # own output goes to, opened for appending so that every write lands at
   # the end.
   logs=$(mktemp -d) || exit 1
+  cleanup+=("$logs")
   : >"$logs/out" && : >"$logs/err" || exit 1
   # shellcheck disable=SC2094
   setsid -w "${run[@]}" "$cases" "$fn" "$tree" "$logs/out" "$logs/err" \
     >>"$logs/out" 2>>"$logs/err" </dev/null
   rc=$?
   grep -a 'FAIL' "$logs/err"
-  rm -rf "$logs"
   [ "$rc" -eq 0 ] || exit 1
 elif [ "$shell" = nu ]; then
   setsid -w "${run[@]}" -c "const fnfile = '$fn'; const treescript = '$tree'; source '$cases'" \
@@ -93,9 +110,12 @@ else
   setsid -w "${run[@]}" "$cases" "$fn" "$tree" </dev/null || exit 1
 fi
 
+# Loaded and used under a caller's hostile settings.
+bash "$src/tests/shell/settings.sh" "$shell" "$fn" "$termpy" || exit 1
+
 # On a terminal both go to the terminal, not to standard error.
 empty=$(mktemp -d) || exit 1
-trap 'rm -rf "$empty"' EXIT
+cleanup+=("$empty")
 printf '%s\n' "$call" >"$empty/call"
 if ! SHELL=/bin/sh script -qec true /dev/null </dev/null >/dev/null 2>&1; then
   echo "no pseudo-terminal here: the terminal case is left out"

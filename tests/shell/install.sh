@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# What an install puts where, and that it says so: installs the build into
+# a staging folder (DESTDIR) and checks that the help, the shell files'
+# set-up comments and the man page name the prefix the build was configured
+# with, and that the start-up line a file names works from there.
+# Run as: install.sh HOPDIR BUILD-DIR PREFIX.
+set -u
+hopdir=$1
+build=$2
+prefix=$3
+share=$prefix/share/hopdir
+fails=0
+fail() {
+  printf 'FAIL: %s\n' "$1" >&2
+  fails=$((fails + 1))
+}
+
+tmp=$(mktemp -d) || exit 1
+trap 'rm -rf "$tmp"' EXIT
+DESTDIR=$tmp/root cmake --install "$build" >/dev/null || exit 1
+staged=$tmp/root$share
+
+help=$("$hopdir" --help)
+case $help in
+  *". $share/hopdir.sh"*"source $share/hopdir.fish"*) ;;
+  *) fail "hopdir --help does not name $share: [$help]" ;;
+esac
+for file in hopdir.sh hopdir.fish hopdir.tcsh hopdir.elv hopdir.xsh hopdir.nu; do
+  if [ ! -f "$staged/$file" ]; then
+    fail "no $share/$file"
+  elif ! grep -q -F "$share/$file" "$staged/$file" || grep -q '@HOPDIR' "$staged/$file"; then
+    fail "$file does not name $share/$file"
+  fi
+done
+man=$(zcat "$tmp/root$prefix/share/man/man1/hopdir.1.gz") || fail "no man page"
+case $man in
+  *"$share/hopdir.sh"*) ;;
+  *) fail "the man page does not name $share" ;;
+esac
+
+# The start-up line of hopdir.sh, with the staging folder in front.
+mkdir -p "$tmp/tree/abcdef/ghijklm" || exit 1
+line=$(sed -n 's/^#   \(\. .*\)$/\1/p' "$staged/hopdir.sh")
+got=$(cd "$tmp/tree" && PATH="$(dirname "$hopdir"):$PATH" bash -c \
+  "${line/"$share"/"$staged"}"'; c .ab gh && pwd -P' 2>&1)
+[ "$got" = "$(cd "$tmp/tree/abcdef/ghijklm" && pwd -P)" ] || fail "[$line] from the staging folder: [$got]"
+[ "$fails" -eq 0 ]
