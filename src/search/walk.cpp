@@ -317,6 +317,114 @@ bool Walk::givesBack(const Outcome& o) const {
   return givesBack_ && o.status == Status::OutOfHandles;
 }
 
+// The best of the last level has been tried: ranks the rest, without the
+// one tried.
+std::optional<WalkStep> Walk::rankRest() {
+  Level& lv = at(level_);
+  lv.bestOnly = false;
+  std::string tried(lv.names.data(), lv.names.size());
+  Outcome o = ensureOpen(level_ - 1);
+  if (o.ok()) o = scanLevel(level_, false, true);
+  if (o.status == Status::Nothing) return std::nullopt;
+  if (givesBack(o)) {
+    // Its parent's candidate is walked again, from the start.
+    lv.candidates.clear();
+    --level_;
+    at(level_).folder.reset();
+    giveBackRest();
+    return std::nullopt;
+  }
+  if (!o.ok()) return fail("list", at(level_ - 1).pathLength, o);
+  if (lv.current != Candidate::NONE && lv.name(lv.candidates[lv.current]) == tried) {
+    lv.current = lv.candidates[lv.current].next;
+  }
+  return std::nullopt;
+}
+
+// A candidate of the last level, whose path is in path_: found when the
+// caller can change into it.
+std::optional<WalkStep> Walk::checkCandidate(const Candidate& c) {
+  Level& lv = at(level_);
+  const std::uint32_t tried = lv.current;
+  Outcome o = checkFound(level_, c);
+  lv.current = c.next;
+  if (givesBack(o)) {
+    lv.current = tried;
+    giveBackRest();
+    return std::nullopt;
+  }
+  if (o.ok()) {
+    for (std::size_t k = root_; k < level_; ++k) at(k).yielded = true;
+    return WalkStep::Found;
+  }
+  if (o.status != Status::Nothing) return fail("check", path_.size(), o);
+  return std::nullopt;
+}
+
+// Enters a candidate of a level above the last, whose path is in path_, and
+// ranks the level below it.
+std::optional<WalkStep> Walk::enterCandidate(const Candidate& c, int links) {
+  Level& lv = at(level_);
+  FolderHandle handle = NO_FOLDER;
+  Outcome o = openCandidate(level_, c, &handle);
+  if (o.status == Status::Nothing) {
+    lv.current = c.next;
+    return std::nullopt;
+  }
+  if (givesBack(o)) {
+    giveBackRest();
+    return std::nullopt;
+  }
+  if (!o.ok()) return fail("open", path_.size(), o);
+  Folder folder(fs_, handle);
+  // Without a link on the route a folder can be reached only once at a
+  // level, so only routes through links need its identity; a plain walk
+  // saves a call per folder.
+  FolderId id;
+  bool known = links > 0 || shared_.oneFileSystem;
+  if (known) {
+    o = fs_.folderId(handle, &id);
+    if (!o.ok()) return fail("identify", path_.size(), o);
+    // --one-file-system: a folder on another volume than the start's is not
+    // entered (only the last level's result, never opened, may be one).
+    bool elsewhere =
+        shared_.oneFileSystem && shared_.startVolumeKnown && id.volume != shared_.startVolume;
+    // Only a route through links may skip a folder met before: the blame
+    // then counts the same whichever walk met it first.
+    if (elsewhere ||
+        (links > 0 && failed_.contains({id, static_cast<std::uint32_t>(level_)}, links))) {
+      lv.current = c.next;
+      return std::nullopt;
+    }
+  }
+  lv.folder = std::move(folder);
+  lv.id = id;
+  lv.idKnown = known;
+  lv.pathLength = path_.size();
+  lv.links = links;
+  lv.yielded = false;
+  lv.tainted = false;
+
+  ++level_;
+  const std::size_t last = shared_.fragments.size();
+  o = scanLevel(level_, level_ == last && !shared_.wantAll, false);
+  if (o.status == Status::Nothing) {
+    at(level_).current = Candidate::NONE;
+  } else if (givesBack(o)) {
+    at(level_).candidates.clear();
+    at(level_).current = Candidate::NONE;
+    --level_;
+    lv.folder.reset();
+    giveBackRest();
+  } else if (!o.ok()) {
+    return fail("list", lv.pathLength, o);
+  }
+  return std::nullopt;
+}
+
+// One decision at a time: a used-up list ranks its rest, returns what it
+// handed out, or backs up; otherwise the current candidate is checked (the
+// last level) or entered.
 WalkStep Walk::searchStep() {
   const std::size_t last = shared_.fragments.size();
   if (scanPending_) {
@@ -332,28 +440,11 @@ WalkStep Walk::searchStep() {
       return WalkStep::Paused;
     }
     Level& lv = at(level_);
-    if (lv.current == Candidate::NONE && lv.bestOnly) {
-      // The best has been tried: rank the rest, without the one tried.
-      lv.bestOnly = false;
-      std::string tried(lv.names.data(), lv.names.size());
-      Outcome o = ensureOpen(level_ - 1);
-      if (o.ok()) o = scanLevel(level_, false, true);
-      if (o.status == Status::Nothing) continue;
-      if (givesBack(o)) {
-        // Its parent's candidate is walked again, from the start.
-        lv.candidates.clear();
-        --level_;
-        at(level_).folder.reset();
-        giveBackRest();
+    if (lv.current == Candidate::NONE) {
+      if (lv.bestOnly) {
+        if (std::optional<WalkStep> step = rankRest()) return *step;
         continue;
       }
-      if (!o.ok()) return fail("list", at(level_ - 1).pathLength, o);
-      if (lv.current != Candidate::NONE && lv.name(lv.candidates[lv.current]) == tried) {
-        lv.current = lv.candidates[lv.current].next;
-      }
-      continue;
-    }
-    if (lv.current == Candidate::NONE) {
       if (!lv.handed.empty()) {
         handed_ = std::move(lv.handed.back());
         lv.handed.pop_back();
@@ -375,78 +466,7 @@ WalkStep Walk::searchStep() {
       lv.current = c.next;
       continue;
     }
-
-    if (level_ == last) {
-      const std::uint32_t tried = lv.current;
-      Outcome o = checkFound(level_, c);
-      lv.current = c.next;
-      if (givesBack(o)) {
-        lv.current = tried;
-        giveBackRest();
-        continue;
-      }
-      if (o.ok()) {
-        for (std::size_t k = root_; k < level_; ++k) at(k).yielded = true;
-        return WalkStep::Found;
-      }
-      if (o.status != Status::Nothing) return fail("check", path_.size(), o);
-      continue;
-    }
-
-    FolderHandle handle = NO_FOLDER;
-    Outcome o = openCandidate(level_, c, &handle);
-    if (o.status == Status::Nothing) {
-      lv.current = c.next;
-      continue;
-    }
-    if (givesBack(o)) {
-      giveBackRest();
-      continue;
-    }
-    if (!o.ok()) return fail("open", path_.size(), o);
-    Folder folder(fs_, handle);
-    // Without a link on the route a folder can be reached only once at a
-    // level, so only routes through links need its identity; a plain walk
-    // saves a call per folder.
-    FolderId id;
-    bool known = links > 0 || shared_.oneFileSystem;
-    if (known) {
-      o = fs_.folderId(handle, &id);
-      if (!o.ok()) return fail("identify", path_.size(), o);
-      // --one-file-system: a folder on another volume than the start's is
-      // not entered (only the last level's result, never opened, may be
-      // one).
-      if (shared_.oneFileSystem && shared_.startVolumeKnown && id.volume != shared_.startVolume) {
-        lv.current = c.next;
-        continue;
-      }
-      // Only a route through links may skip a folder met before: the blame
-      // then counts the same whichever walk met it first.
-      if (links > 0 && failed_.contains({id, static_cast<std::uint32_t>(level_)}, links)) {
-        lv.current = c.next;
-        continue;
-      }
-    }
-    lv.folder = std::move(folder);
-    lv.id = id;
-    lv.idKnown = known;
-    lv.pathLength = path_.size();
-    lv.links = links;
-    lv.yielded = false;
-    lv.tainted = false;
-
-    ++level_;
-    o = scanLevel(level_, level_ == last && !shared_.wantAll, false);
-    if (o.status == Status::Nothing) {
-      at(level_).current = Candidate::NONE;
-    } else if (givesBack(o)) {
-      at(level_).candidates.clear();
-      at(level_).current = Candidate::NONE;
-      --level_;
-      lv.folder.reset();
-      giveBackRest();
-    } else if (!o.ok()) {
-      return fail("list", lv.pathLength, o);
-    }
+    std::optional<WalkStep> step = level_ == last ? checkCandidate(c) : enterCandidate(c, links);
+    if (step) return *step;
   }
 }

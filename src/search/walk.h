@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,9 @@ class Walk {
   Blame takeBlame() { return std::exchange(blame_, Blame{}); }
 
  private:
+  std::optional<WalkStep> rankRest();
+  std::optional<WalkStep> checkCandidate(const Candidate& c);
+  std::optional<WalkStep> enterCandidate(const Candidate& c, int links);
   Outcome scanLevel(std::size_t L, bool bestOnly, bool rescan);
   Outcome ensureOpen(std::size_t L);
   Outcome openCandidate(std::size_t L, const Candidate& c, FolderHandle* folder);
