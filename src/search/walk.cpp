@@ -1,7 +1,10 @@
-// The walk: searchStep goes one decision at a time (rank the rest, hand
-// out, back up, check a found path, enter a folder); the helpers below it
-// open, list and close, with one place that retries when descriptors run
-// short.
+// The walk, in the order of this file: starting (at the root, or through
+// a handed-out range); opening and closing, with one place that retries
+// when descriptors run short (withHandles); listing and ranking a level
+// (scanLevel); the final check of a found path; backing up; handing work
+// out and giving it back; and searchStep, which takes one decision at a
+// time (rank the rest, return what was handed out, back up, check a found
+// path, enter a folder).
 #include "search/walk.h"
 
 #include <algorithm>
