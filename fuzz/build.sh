@@ -9,7 +9,7 @@ mkdir -p "$out"
 
 cxx="${CXX_FUZZ:-clang++}"
 version=$(sed -n 's/^project(hopdir VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
-flags=(-DHOPDIR_VERSION="\"$version\""
+flags=(-DHOPDIR_VERSION="\"$version\"" -DHOPDIR_SHARE_DIR="\"/usr/share/hopdir\""
   -std=c++20 -g -O1 -fno-omit-frame-pointer -Wall -Wextra -Wpedantic -Werror
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -pthread
   -I"$root/src" -I"$root/tests/unit" -I"$root/fuzz")

@@ -8,7 +8,7 @@ namespace {
 
 // A walk keeps its lists on the heap and calls nothing deep: a small stack
 // is plenty, with room for the sanitizers' own frames.
-constexpr std::size_t WORKER_STACK = 512 * 1024;
+constexpr std::size_t WORKER_STACK = 256 * 1024;
 
 }  // namespace
 
