@@ -74,7 +74,7 @@ struct WalkSettings {
   // the command's own thread.
   static constexpr unsigned AUTO_WORKERS = ~0u;
   unsigned workers = 0;
-  std::size_t parallelAfter = 2000;
+  std::size_t parallelAfter = 500;
   // Names that are never candidates at any level (search/exclude.h); shared,
   // never changed, so workers read it as it is.
   std::shared_ptr<const Exclusions> exclude;
