@@ -10,6 +10,7 @@
 
 #include "cli/options.h"
 #include "cli/start_folder.h"
+#include "platform/folder.h"
 #include "search/exclude.h"
 #include "search/search_state.h"
 #include "search/suggest.h"
@@ -183,7 +184,7 @@ int run(FileSystem& files, Terminal& terminal, int argc, char** argv) {
       return report(terminal, "--from " + (startPath.empty() ? std::string(1, sep) : startPath),
                     files.describe(opened.error));
     }
-    files.close(handle);
+    Folder(files, handle).reset();
   }
 
   for (const std::string& f : fragments) {
