@@ -14,8 +14,9 @@ flags=(-DHOPDIR_VERSION="\"$version\"" -DHOPDIR_SHARE_DIR="\"/usr/share/hopdir\"
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -pthread
   -I"$root/src" -I"$root/tests/unit" -I"$root/fuzz")
 
-# The search and the command front end, without main and the real platform.
-core=("$root"/src/search/*.cpp)
+# The search and the command front end, without main and the real platform
+# but for the worker threads, which the look-ahead starts on the fake too.
+core=("$root"/src/search/*.cpp "$root/src/platform/worker_thread_posix.cpp")
 for f in "$root"/src/cli/*.cpp; do
   [ "$(basename "$f")" = main.cpp ] || core+=("$f")
 done
