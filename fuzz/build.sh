@@ -14,11 +14,13 @@ flags=(-DHOPDIR_VERSION="\"$version\""
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -pthread
   -I"$root/src" -I"$root/tests/unit" -I"$root/fuzz")
 
-# The search and the command front end, without main and the real platform;
+# The search and the command front end, without main and the real platform
+# but for the worker threads, which the look-ahead starts on the fake too;
 # with the shell code --init prints, which the build writes as source.
 cmake -DSOURCE_DIR="$root" -DSTAGE_DIR="$out/shell" -DGEN_DIR="$out/generated" \
   -DSHARE_DIR=/usr/local/share/hopdir -P "$root/cmake/shell_files.cmake"
-core=("$root"/src/search/*.cpp "$out/generated/shell_files.cpp")
+core=("$root"/src/search/*.cpp "$root/src/platform/worker_thread_posix.cpp"
+  "$out/generated/shell_files.cpp")
 for f in "$root"/src/cli/*.cpp; do
   [ "$(basename "$f")" = main.cpp ] || core+=("$f")
 done

@@ -11,6 +11,7 @@
 #include "cli/options.h"
 #include "cli/shell_init.h"
 #include "cli/start_folder.h"
+#include "platform/folder.h"
 #include "search/exclude.h"
 #include "search/search_state.h"
 #include "search/suggest.h"
@@ -206,7 +207,7 @@ int run(FileSystem& files, Terminal& terminal, int argc, char** argv) {
       return report(terminal, "--from " + (startPath.empty() ? std::string(1, sep) : startPath),
                     files.describe(opened.error));
     }
-    files.close(handle);
+    Folder(files, handle).reset();
   }
 
   for (const std::string& f : fragments) {

@@ -3,8 +3,9 @@
 // ".." would otherwise make the walk exponential in the number of
 // fragments. Nothing is ever dropped, so each folder is searched at most
 // once per level and count of links; an entry per folder and level met.
-// Each thread keeps its own: what it holds is true of the tree, whoever
-// found it out.
+// Each walk keeps its own: a walk may pass over a subtree only for what it
+// found out itself, earlier in trial order, so that where a failed search
+// says it gave up is the same however the walk was shared out.
 #pragma once
 
 #include <algorithm>
@@ -13,12 +14,28 @@
 
 #include "platform/file_system.h"
 
-struct FailedSubtrees {
+class FailedSubtrees {
+ public:
   struct Key {
     FolderId id;
     std::uint32_t level = 0;
     friend bool operator==(const Key&, const Key&) = default;
   };
+
+  // Whether the subtree failed by a route with at most `links` links: a
+  // route with as many or more has no more of the kernel's budget left, so
+  // it fails too; a route with fewer may get further.
+  bool contains(const Key& k, int links) const {
+    auto it = fewestLinks_.find(k);
+    return it != fewestLinks_.end() && it->second <= links;
+  }
+
+  void add(const Key& k, int links) {
+    auto [it, added] = fewestLinks_.try_emplace(k, links);
+    if (!added) it->second = std::min(it->second, links);
+  }
+
+ private:
   struct Hash {
     std::size_t operator()(const Key& k) const {
       std::uint64_t h = k.id.index * 0x9E3779B97F4A7C15ull ^ k.id.volume;
@@ -26,17 +43,5 @@ struct FailedSubtrees {
       return static_cast<std::size_t>(h ^ (h >> 29));
     }
   };
-  // The fewest links on a route by which the subtree failed: a route with
-  // as many or more has no more of the kernel's budget left, so it fails
-  // too; a route with fewer may get further.
-  std::unordered_map<Key, int, Hash> fewestLinks;
-
-  bool contains(const Key& k, int links) const {
-    auto it = fewestLinks.find(k);
-    return it != fewestLinks.end() && it->second <= links;
-  }
-  void add(const Key& k, int links) {
-    auto [it, added] = fewestLinks.try_emplace(k, links);
-    if (!added) it->second = std::min(it->second, links);
-  }
+  std::unordered_map<Key, int, Hash> fewestLinks_;
 };

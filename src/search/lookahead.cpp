@@ -8,7 +8,7 @@ namespace {
 
 // A walk keeps its lists on the heap and calls nothing deep: a small stack
 // is plenty, with room for the sanitizers' own frames.
-constexpr std::size_t WORKER_STACK = 512 * 1024;
+constexpr std::size_t WORKER_STACK = 256 * 1024;
 
 }  // namespace
 
@@ -41,14 +41,13 @@ std::shared_ptr<WalkTask> Lookahead::popQueued() {
 }
 
 void Lookahead::work() {
-  fs_.enterWorker();
+  fs_.enterWorker(shared_.startFolder);
   std::unique_ptr<FolderReader> reader;
   try {
     reader = fs_.newReader();
   } catch (const std::bad_alloc&) {
     return;  // it takes no range, and the others go on without it
   }
-  FailedSubtrees failed;
   std::size_t listed = 0;
   for (;;) {
     std::shared_ptr<WalkTask> task;
@@ -60,7 +59,7 @@ void Lookahead::work() {
       if (shared_.stop.load()) return;
       task = popQueued();
     }
-    if (task != nullptr) run(*task, *reader, failed, listed);
+    if (task != nullptr) run(*task, *reader, listed);
   }
 }
 
@@ -76,10 +75,9 @@ void Lookahead::record(WalkTask& task, WalkTask::Item* item, Blame* blameAtEnd) 
 
 // Walks one range to its end (or, for the first path only, to its first
 // path) and records what it came to, item by item as they come.
-void Lookahead::run(WalkTask& task, FolderReader& reader, FailedSubtrees& failed,
-                    std::size_t& listed) {
+void Lookahead::run(WalkTask& task, FolderReader& reader, std::size_t& listed) {
   try {
-    walkToEnd(task, reader, failed, listed);
+    walkToEnd(task, reader, listed);
   } catch (const std::bad_alloc&) {
     // Reported where the search's thread takes it, in trial order, as it
     // would be had that thread walked the range.
@@ -91,9 +89,8 @@ void Lookahead::run(WalkTask& task, FolderReader& reader, FailedSubtrees& failed
   }
 }
 
-void Lookahead::walkToEnd(WalkTask& task, FolderReader& reader, FailedSubtrees& failed,
-                          std::size_t& listed) {
-  Walk walk(fs_, shared_, reader, failed, listed);
+void Lookahead::walkToEnd(WalkTask& task, FolderReader& reader, std::size_t& listed) {
+  Walk walk(fs_, shared_, reader, listed);
   walk.setLookahead(this);
   walk.startTask(task);
   walk.givesBackWhenShort();
@@ -129,6 +126,8 @@ void Lookahead::walkToEnd(WalkTask& task, FolderReader& reader, FailedSubtrees& 
         end = walk.takeBlame();
         record(task, nullptr, &end);
         return;
+      case WalkStep::Paused:  // asked only of the search's own walks
+        continue;
     }
   }
 }
@@ -178,7 +177,7 @@ Lookahead::Take Lookahead::take(WalkTask& task, std::size_t* read, WalkTask::Ite
 }
 
 void Lookahead::helpOrWait(WalkTask& task, std::size_t read, FolderReader& reader,
-                           FailedSubtrees& failed, std::size_t& listed) {
+                           std::size_t& listed) {
   std::shared_ptr<WalkTask> other;
   {
     std::unique_lock lock(mutex_);
@@ -196,5 +195,5 @@ void Lookahead::helpOrWait(WalkTask& task, std::size_t read, FolderReader& reade
       other = popQueued();
     }
   }
-  if (other != nullptr) run(*other, reader, failed, listed);
+  if (other != nullptr) run(*other, reader, listed);
 }

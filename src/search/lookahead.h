@@ -1,5 +1,5 @@
 // The look-ahead: worker threads that walk the ranges walks hand out, each
-// with its own walk, reader and failed-subtree table, and keep what they
+// with its own walk and reader, and keep what they
 // find in the range's record for the search to take in trial order. It owns
 // the threads and the queue of ranges not yet taken; nothing else here
 // knows there are threads.
@@ -15,7 +15,6 @@
 
 #include "platform/file_system.h"
 #include "platform/worker_thread.h"
-#include "search/failed_subtrees.h"
 #include "search/walk_task.h"
 
 class Lookahead {
@@ -50,13 +49,12 @@ class Lookahead {
   // While the search's thread waits on `task`: walks a queued range itself,
   // to its end, or, with none queued, sleeps until `task` has more than
   // `read` items, is done, or a range is queued, which it then walks.
-  void helpOrWait(WalkTask& task, std::size_t read, FolderReader& reader, FailedSubtrees& failed,
-                  std::size_t& listed);
+  void helpOrWait(WalkTask& task, std::size_t read, FolderReader& reader, std::size_t& listed);
 
  private:
   void work();
-  void run(WalkTask& task, FolderReader& reader, FailedSubtrees& failed, std::size_t& listed);
-  void walkToEnd(WalkTask& task, FolderReader& reader, FailedSubtrees& failed, std::size_t& listed);
+  void run(WalkTask& task, FolderReader& reader, std::size_t& listed);
+  void walkToEnd(WalkTask& task, FolderReader& reader, std::size_t& listed);
   std::shared_ptr<WalkTask> popQueued();  // with mutex_ held
   // Adds `item` (if any) to what `task` came to; with `blameAtEnd`, the
   // task is done.

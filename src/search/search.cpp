@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "search/blame.h"
-#include "search/failed_subtrees.h"
 #include "search/lookahead.h"
 #include "search/search_state.h"
 #include "search/walk.h"
@@ -22,7 +21,6 @@ Search::Search(FileSystem& fs, std::vector<std::string> fragments, std::string s
                bool fromCurrent, WalkSettings settings)
     : fs_(fs),
       shared_(std::make_unique<WalkShared>()),
-      failed_(std::make_unique<FailedSubtrees>()),
       merged_(std::make_unique<Blame>()),
       startPath_(std::move(startPath)),
       fromCurrent_(fromCurrent),
@@ -63,8 +61,9 @@ std::optional<SearchResult> Search::start() {
   shared_->startVolumeKnown = known;
   shared_->startVolume = id.volume;
   reader_ = fs_.newReader();
-  auto walk = std::make_unique<Walk>(fs_, *shared_, *reader_, *failed_, listed_);
+  auto walk = std::make_unique<Walk>(fs_, *shared_, *reader_, listed_);
   walk->startAtRoot(std::move(start), startPath_, known ? &id : nullptr);
+  walk->pauseWhenListed(settings_.parallelAfter);
   sources_.push_back({std::move(walk), nullptr, 0});
   return std::nullopt;
 }
@@ -88,6 +87,17 @@ void Search::maybeStartLookahead() {
     workers = static_cast<unsigned>(std::min<std::size_t>(workers, fit));
   }
   if (workers == 0) return;
+  // A descriptor of the start of the workers' own, below which they open
+  // the ranges they are handed, as the walk they came from went.
+  FolderHandle start = NO_FOLDER;
+  FolderHandle own = !sources_.empty() && sources_.front().walk != nullptr
+                         ? sources_.front().walk->startFolder()
+                         : NO_FOLDER;
+  Outcome o = own != NO_FOLDER ? fs_.openBelow(own, ".", &start) : fs_.openPath(startPath_, &start);
+  if (!o.ok()) return;
+  lookaheadStart_ = Folder(fs_, start);
+  shared_->startFolder = start;
+  shared_->startPathLength = startPath_.size();
   lookahead_ = std::make_unique<Lookahead>(fs_, *shared_, workers);
   for (Source& s : sources_) {
     if (s.walk != nullptr) s.walk->setLookahead(lookahead_.get());
@@ -114,9 +124,11 @@ SearchResult Search::next() {
 }
 
 std::optional<SearchResult> Search::stepWalk() {
-  maybeStartLookahead();
   Walk& walk = *sources_.back().walk;
   switch (walk.searchStep()) {
+    case WalkStep::Paused:
+      maybeStartLookahead();
+      return std::nullopt;
     case WalkStep::Found:
       path_ = walk.path();
       return SearchResult::Found;
@@ -145,7 +157,7 @@ std::optional<SearchResult> Search::stepTask() {
   switch (lookahead_->take(*task, &top.read, &item, &end)) {
     case Lookahead::Take::Claimed: {
       // Nobody had started it: this thread walks it, as its own.
-      auto walk = std::make_unique<Walk>(fs_, *shared_, *reader_, *failed_, listed_);
+      auto walk = std::make_unique<Walk>(fs_, *shared_, *reader_, listed_);
       walk->setLookahead(lookahead_.get());
       walk->startTask(*task);
       top = Source{std::move(walk), nullptr, 0};
@@ -170,7 +182,7 @@ std::optional<SearchResult> Search::stepTask() {
       sources_.pop_back();
       return std::nullopt;
     case Lookahead::Take::Waiting:
-      lookahead_->helpOrWait(*task, top.read, *reader_, *failed_, listed_);
+      lookahead_->helpOrWait(*task, top.read, *reader_, listed_);
       return std::nullopt;
   }
   return std::nullopt;

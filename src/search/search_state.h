@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/folder.h"
 
 // 0 when the lowercased fragment does not occur in name, else 1 + index of
 // the first occurrence. The name's letters A to Z are compared as a to z;
@@ -74,7 +75,7 @@ struct WalkSettings {
   // the command's own thread.
   static constexpr unsigned AUTO_WORKERS = ~0u;
   unsigned workers = 0;
-  std::size_t parallelAfter = 2000;
+  std::size_t parallelAfter = 500;
   // Names that are never candidates at any level (search/exclude.h); shared,
   // never changed, so workers read it as it is.
   std::shared_ptr<const Exclusions> exclude;
@@ -86,7 +87,6 @@ struct WalkSettings {
 class Walk;
 class Lookahead;
 class Blame;
-struct FailedSubtrees;
 struct WalkTask;
 struct WalkShared;
 
@@ -129,10 +129,10 @@ class Search {
 
   FileSystem& fs_;
   std::unique_ptr<WalkShared> shared_;
-  std::unique_ptr<FolderReader> reader_;    // this thread's
-  std::unique_ptr<FailedSubtrees> failed_;  // this thread's
-  std::unique_ptr<Blame> merged_;           // what the sources taken so far saw
-  std::vector<Source> sources_;             // innermost last
+  std::unique_ptr<FolderReader> reader_;  // this thread's
+  std::unique_ptr<Blame> merged_;         // what the sources taken so far saw
+  std::vector<Source> sources_;           // innermost last
+  Folder lookaheadStart_;                 // outlives the look-ahead
   std::unique_ptr<Lookahead> lookahead_;
   std::string startPath_;
   bool fromCurrent_;

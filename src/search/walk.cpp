@@ -1,7 +1,10 @@
-// The walk: searchStep goes one decision at a time (rank the rest, hand
-// out, back up, check a found path, enter a folder); the helpers below it
-// open, list and close, with one place that retries when descriptors run
-// short.
+// The walk, in the order of this file: starting (at the root, or through
+// a handed-out range); opening and closing, with one place that retries
+// when descriptors run short (withHandles); listing and ranking a level
+// (scanLevel); the final check of a found path; backing up; handing work
+// out and giving it back; and searchStep, which takes one decision at a
+// time (rank the rest, return what was handed out, back up, check a found
+// path, enter a folder).
 #include "search/walk.h"
 
 #include <algorithm>
@@ -16,11 +19,13 @@ namespace {
 // more would print a path that the caller's cd refuses.
 constexpr int MAX_LINKS = 40;
 
+// The most candidates one hand-out takes from a list.
+constexpr std::size_t MAX_HANDED = 4096;
+
 }  // namespace
 
-Walk::Walk(FileSystem& fs, const WalkShared& shared, FolderReader& reader, FailedSubtrees& failed,
-           std::size_t& listed)
-    : fs_(fs), shared_(shared), reader_(reader), failed_(failed), listed_(listed) {}
+Walk::Walk(FileSystem& fs, const WalkShared& shared, FolderReader& reader, std::size_t& listed)
+    : fs_(fs), shared_(shared), reader_(reader), listed_(listed) {}
 
 // Levels are made as the walk first goes down to them, from the folder its
 // list is in: a deep tree costs what the walk has been through, and a walk
@@ -42,9 +47,10 @@ void Walk::startAtRoot(Folder start, const std::string& startPath, const FolderI
   scanPending_ = true;
 }
 
-void Walk::startTask(const WalkTask& task) {
+void Walk::startTask(WalkTask& task) {
   root_ = level_ = task.level;
   base_ = root_ - 1;
+  inRange_ = true;
   Level& parent = at(root_ - 1);
   path_ = task.parentPath;
   parent.pathLength = path_.size();
@@ -58,6 +64,10 @@ void Walk::startTask(const WalkTask& task) {
     lv.candidates[i].next = i + 1 < lv.candidates.size() ? i + 1 : Candidate::NONE;
   }
   lv.current = lv.candidates.empty() ? Candidate::NONE : 0;
+  // Only this walk reads them, now that they are its own: a wide list
+  // handed on and on is then held once, not once more at every hand.
+  std::string().swap(task.names);
+  std::vector<Candidate>().swap(task.candidates);
 }
 
 WalkStep Walk::fail(const char* call, std::size_t pathLength, const Outcome& o) {
@@ -106,8 +116,18 @@ Outcome Walk::ensureOpen(std::size_t L) {
   std::size_t above = L;
   while (above > top && !at(above - 1).folder.open()) --above;
   FolderHandle handle = NO_FOLDER;
-  // The folder it opens below stays open; from the root, none is open.
+  // The folder it opens below stays open; from the start or the root, none
+  // of this walk's is.
   Outcome o = withHandles(above > top ? above - 1 : top, [&] {
+    if (above == top && inRange_ && shared_.startFolder != NO_FOLDER) {
+      // A handed-out range: below the start, as the walk it came from went,
+      // whatever lies above the start.
+      const std::size_t from = shared_.startPathLength;
+      if (lv.pathLength == from) return fs_.openBelow(shared_.startFolder, ".", &handle);
+      return fs_.openBelow(shared_.startFolder,
+                           std::string_view(path_).substr(from + 1, lv.pathLength - from - 1),
+                           &handle);
+    }
     if (above == top)
       return fs_.openPath(std::string_view(path_).substr(0, lv.pathLength), &handle);
     std::size_t from = at(above - 1).pathLength + 1;
@@ -221,7 +241,9 @@ Outcome Walk::checkFound(std::size_t L, const Candidate& c) {
 void Walk::backUp() {
   std::size_t L = level_ - 1;
   Level& lv = at(L);
-  if (lv.idKnown && !lv.yielded && !lv.tainted) {
+  // Only routes through links consult the table (see searchStep), so only
+  // they fill it.
+  if (lv.links > 0 && lv.idKnown && !lv.yielded && !lv.tainted) {
     failed_.add({lv.id, static_cast<std::uint32_t>(L)}, lv.links);
   }
   at(L - 1).tainted = at(L - 1).tainted || lv.tainted;
@@ -257,9 +279,13 @@ std::shared_ptr<WalkTask> Walk::rangeFrom(std::size_t D, std::uint32_t first) {
 
 // Hands the later half of the untried candidates of the shallowest level
 // that has any to the look-ahead. Only levels whose candidates are entered:
-// the last level's are only checked.
+// the last level's are only checked. And only where no link leads to them:
+// a walk that hands out part of a subtree cannot remember that subtree as
+// failed, and below a link that is what keeps loops of links from being
+// walked again and again; walks that take the parts go through links
+// themselves.
 void Walk::handOut() {
-  for (std::size_t D = root_; D <= level_; ++D) {
+  for (std::size_t D = root_; D <= level_ && at(D - 1).links == 0; ++D) {
     Level& lv = at(D);
     std::size_t untried = 0;
     for (std::uint32_t j = lv.candidates[lv.current].next; j != Candidate::NONE;
@@ -267,9 +293,13 @@ void Walk::handOut() {
       ++untried;
     }
     if (untried == 0) continue;
-    // The first half stays, the rest goes: at least one.
+    // The later half goes, at least one; of a very wide list only a part of
+    // its end, as each walk that is handed a part keeps its list until it
+    // is done with it: halves handed on and on would hold the list many
+    // times over.
+    std::size_t keep = untried - std::min(untried - untried / 2, MAX_HANDED);
     std::uint32_t cut = lv.current;
-    for (std::size_t k = 0; k < untried / 2; ++k) cut = lv.candidates[cut].next;
+    for (std::size_t k = 0; k < keep; ++k) cut = lv.candidates[cut].next;
     std::shared_ptr<WalkTask> task = rangeFrom(D, lv.candidates[cut].next);
     lv.candidates[cut].next = Candidate::NONE;
     lookahead_->hand(std::move(task));
@@ -301,6 +331,114 @@ bool Walk::givesBack(const Outcome& o) const {
   return givesBack_ && o.status == Status::OutOfHandles;
 }
 
+// The best of the last level has been tried: ranks the rest, without the
+// one tried.
+std::optional<WalkStep> Walk::rankRest() {
+  Level& lv = at(level_);
+  lv.bestOnly = false;
+  std::string tried(lv.names.data(), lv.names.size());
+  Outcome o = ensureOpen(level_ - 1);
+  if (o.ok()) o = scanLevel(level_, false, true);
+  if (o.status == Status::Nothing) return std::nullopt;
+  if (givesBack(o)) {
+    // Its parent's candidate is walked again, from the start.
+    lv.candidates.clear();
+    --level_;
+    at(level_).folder.reset();
+    giveBackRest();
+    return std::nullopt;
+  }
+  if (!o.ok()) return fail("list", at(level_ - 1).pathLength, o);
+  if (lv.current != Candidate::NONE && lv.name(lv.candidates[lv.current]) == tried) {
+    lv.current = lv.candidates[lv.current].next;
+  }
+  return std::nullopt;
+}
+
+// A candidate of the last level, whose path is in path_: found when the
+// caller can change into it.
+std::optional<WalkStep> Walk::checkCandidate(const Candidate& c) {
+  Level& lv = at(level_);
+  const std::uint32_t tried = lv.current;
+  Outcome o = checkFound(level_, c);
+  lv.current = c.next;
+  if (givesBack(o)) {
+    lv.current = tried;
+    giveBackRest();
+    return std::nullopt;
+  }
+  if (o.ok()) {
+    for (std::size_t k = root_; k < level_; ++k) at(k).yielded = true;
+    return WalkStep::Found;
+  }
+  if (o.status != Status::Nothing) return fail("check", path_.size(), o);
+  return std::nullopt;
+}
+
+// Enters a candidate of a level above the last, whose path is in path_, and
+// ranks the level below it.
+std::optional<WalkStep> Walk::enterCandidate(const Candidate& c, int links) {
+  Level& lv = at(level_);
+  FolderHandle handle = NO_FOLDER;
+  Outcome o = openCandidate(level_, c, &handle);
+  if (o.status == Status::Nothing) {
+    lv.current = c.next;
+    return std::nullopt;
+  }
+  if (givesBack(o)) {
+    giveBackRest();
+    return std::nullopt;
+  }
+  if (!o.ok()) return fail("open", path_.size(), o);
+  Folder folder(fs_, handle);
+  // Without a link on the route a folder can be reached only once at a
+  // level, so only routes through links need its identity; a plain walk
+  // saves a call per folder.
+  FolderId id;
+  bool known = links > 0 || shared_.oneFileSystem;
+  if (known) {
+    o = fs_.folderId(handle, &id);
+    if (!o.ok()) return fail("identify", path_.size(), o);
+    // --one-file-system: a folder on another volume than the start's is not
+    // entered (only the last level's result, never opened, may be one).
+    bool elsewhere =
+        shared_.oneFileSystem && shared_.startVolumeKnown && id.volume != shared_.startVolume;
+    // Only a route through links may skip a folder met before: the blame
+    // then counts the same whichever walk met it first.
+    if (elsewhere ||
+        (links > 0 && failed_.contains({id, static_cast<std::uint32_t>(level_)}, links))) {
+      lv.current = c.next;
+      return std::nullopt;
+    }
+  }
+  lv.folder = std::move(folder);
+  lv.id = id;
+  lv.idKnown = known;
+  lv.pathLength = path_.size();
+  lv.links = links;
+  lv.yielded = false;
+  lv.tainted = false;
+
+  ++level_;
+  const std::size_t last = shared_.fragments.size();
+  o = scanLevel(level_, level_ == last && !shared_.wantAll, false);
+  if (o.status == Status::Nothing) {
+    at(level_).current = Candidate::NONE;
+  } else if (givesBack(o)) {
+    at(level_).candidates.clear();
+    at(level_).current = Candidate::NONE;
+    --level_;
+    lv.folder.reset();
+    giveBackRest();
+  } else if (!o.ok()) {
+    return fail("list", lv.pathLength, o);
+  }
+  return std::nullopt;
+}
+
+// One decision at a time: a used-up list ranks its rest, returns what it
+// handed out, or backs up; otherwise the current candidate is checked (the
+// last level) or entered.
 WalkStep Walk::searchStep() {
   const std::size_t last = shared_.fragments.size();
   if (scanPending_) {
@@ -311,29 +449,16 @@ WalkStep Walk::searchStep() {
   }
   for (;;) {
     if (shared_.stop.load(std::memory_order_relaxed)) return WalkStep::Exhausted;
+    if (listed_ >= pauseAt_) {
+      pauseAt_ = SIZE_MAX;
+      return WalkStep::Paused;
+    }
     Level& lv = at(level_);
-    if (lv.current == Candidate::NONE && lv.bestOnly) {
-      // The best has been tried: rank the rest, without the one tried.
-      lv.bestOnly = false;
-      std::string tried(lv.names.data(), lv.names.size());
-      Outcome o = ensureOpen(level_ - 1);
-      if (o.ok()) o = scanLevel(level_, false, true);
-      if (o.status == Status::Nothing) continue;
-      if (givesBack(o)) {
-        // Its parent's candidate is walked again, from the start.
-        lv.candidates.clear();
-        --level_;
-        at(level_).folder.reset();
-        giveBackRest();
+    if (lv.current == Candidate::NONE) {
+      if (lv.bestOnly) {
+        if (std::optional<WalkStep> step = rankRest()) return *step;
         continue;
       }
-      if (!o.ok()) return fail("list", at(level_ - 1).pathLength, o);
-      if (lv.current != Candidate::NONE && lv.name(lv.candidates[lv.current]) == tried) {
-        lv.current = lv.candidates[lv.current].next;
-      }
-      continue;
-    }
-    if (lv.current == Candidate::NONE) {
       if (!lv.handed.empty()) {
         handed_ = std::move(lv.handed.back());
         lv.handed.pop_back();
@@ -355,78 +480,7 @@ WalkStep Walk::searchStep() {
       lv.current = c.next;
       continue;
     }
-
-    if (level_ == last) {
-      const std::uint32_t tried = lv.current;
-      Outcome o = checkFound(level_, c);
-      lv.current = c.next;
-      if (givesBack(o)) {
-        lv.current = tried;
-        giveBackRest();
-        continue;
-      }
-      if (o.ok()) {
-        for (std::size_t k = root_; k < level_; ++k) at(k).yielded = true;
-        return WalkStep::Found;
-      }
-      if (o.status != Status::Nothing) return fail("check", path_.size(), o);
-      continue;
-    }
-
-    FolderHandle handle = NO_FOLDER;
-    Outcome o = openCandidate(level_, c, &handle);
-    if (o.status == Status::Nothing) {
-      lv.current = c.next;
-      continue;
-    }
-    if (givesBack(o)) {
-      giveBackRest();
-      continue;
-    }
-    if (!o.ok()) return fail("open", path_.size(), o);
-    Folder folder(fs_, handle);
-    // Without a link on the route a folder can be reached only once at a
-    // level, so only routes through links need its identity; a plain walk
-    // saves a call per folder.
-    FolderId id;
-    bool known = links > 0 || shared_.oneFileSystem;
-    if (known) {
-      o = fs_.folderId(handle, &id);
-      if (!o.ok()) return fail("identify", path_.size(), o);
-      // --one-file-system: a folder on another volume than the start's is
-      // not entered (only the last level's result, never opened, may be
-      // one).
-      if (shared_.oneFileSystem && shared_.startVolumeKnown && id.volume != shared_.startVolume) {
-        lv.current = c.next;
-        continue;
-      }
-      // Only a route through links may skip a folder met before: the blame
-      // then counts the same whichever walk met it first.
-      if (links > 0 && failed_.contains({id, static_cast<std::uint32_t>(level_)}, links)) {
-        lv.current = c.next;
-        continue;
-      }
-    }
-    lv.folder = std::move(folder);
-    lv.id = id;
-    lv.idKnown = known;
-    lv.pathLength = path_.size();
-    lv.links = links;
-    lv.yielded = false;
-    lv.tainted = false;
-
-    ++level_;
-    o = scanLevel(level_, level_ == last && !shared_.wantAll, false);
-    if (o.status == Status::Nothing) {
-      at(level_).current = Candidate::NONE;
-    } else if (givesBack(o)) {
-      at(level_).candidates.clear();
-      at(level_).current = Candidate::NONE;
-      --level_;
-      lv.folder.reset();
-      giveBackRest();
-    } else if (!o.ok()) {
-      return fail("list", lv.pathLength, o);
-    }
+    std::optional<WalkStep> step = level_ == last ? checkCandidate(c) : enterCandidate(c, links);
+    if (step) return *step;
   }
 }

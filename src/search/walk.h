@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,18 +25,21 @@ enum class WalkStep {
   Exhausted,  // nothing more below where it started
   Failed,     // failure() says what; nothing comes after it
   Handed,     // the trial order goes on in handed(): take that first, then step again
+  Paused,     // the folders listed have reached the count asked for: step again
 };
 
 class Walk {
  public:
   // `listed` counts the folders listed, with other walks of the same thread.
-  Walk(FileSystem& fs, const WalkShared& shared, FolderReader& reader, FailedSubtrees& failed,
-       std::size_t& listed);
+  Walk(FileSystem& fs, const WalkShared& shared, FolderReader& reader, std::size_t& listed);
 
   // From the open start folder, path string `startPath`, down every level.
   void startAtRoot(Folder start, const std::string& startPath, const FolderId* startId);
-  // Through a range that some walk handed out.
-  void startTask(const WalkTask& task);
+  // Through a range that some walk handed out, whose list it takes over.
+  void startTask(WalkTask& task);
+  // Returns Paused once, when `listed` reaches `count`, so that the caller
+  // can start a look-ahead for a walk that proves big.
+  void pauseWhenListed(std::size_t count) { pauseAt_ = count; }
   // Where to hand out work; null for none.
   void setLookahead(Lookahead* lookahead) { lookahead_ = lookahead; }
   // On a worker: short of descriptors, it hands what is left back
@@ -44,6 +49,8 @@ class Walk {
   WalkStep searchStep();
 
   const std::string& path() const { return path_; }
+  // The start folder of a walk from the root, while it is open.
+  FolderHandle startFolder() { return inRange_ ? NO_FOLDER : at(0).folder.handle(); }
   const SearchFailure& failure() const { return failure_; }
   // After Failed: the status of the call that failed.
 
@@ -52,6 +59,9 @@ class Walk {
   Blame takeBlame() { return std::exchange(blame_, Blame{}); }
 
  private:
+  std::optional<WalkStep> rankRest();
+  std::optional<WalkStep> checkCandidate(const Candidate& c);
+  std::optional<WalkStep> enterCandidate(const Candidate& c, int links);
   Outcome scanLevel(std::size_t L, bool bestOnly, bool rescan);
   Outcome ensureOpen(std::size_t L);
   Outcome openCandidate(std::size_t L, const Candidate& c, FolderHandle* folder);
@@ -69,7 +79,7 @@ class Walk {
   FileSystem& fs_;
   const WalkShared& shared_;
   FolderReader& reader_;
-  FailedSubtrees& failed_;
+  FailedSubtrees failed_;  // what this walk found out itself
   std::size_t& listed_;
   Lookahead* lookahead_ = nullptr;
   Level& at(std::size_t L);
@@ -79,6 +89,8 @@ class Walk {
   std::size_t root_ = 1;      // the level whose list it started with
   std::size_t level_ = 1;     // the deepest level whose list is in use
   bool scanPending_ = false;  // the root list is still to be read
+  std::size_t pauseAt_ = SIZE_MAX;
+  bool inRange_ = false;  // walks a handed-out range
   std::string path_;
   SearchFailure failure_;
   bool givesBack_ = false;

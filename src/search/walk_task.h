@@ -22,13 +22,18 @@ struct WalkShared {
   bool oneFileSystem = false;
   bool startVolumeKnown = false;
   std::uint64_t startVolume = 0;
+  // A folder that walks of handed-out ranges open their own below: the
+  // start, open for the look-ahead's whole life, and its path's length.
+  FolderHandle startFolder = NO_FOLDER;
+  std::size_t startPathLength = 0;
   std::atomic<bool> stop{false};  // the search is over: walks on other threads end
 };
 
 // A range of one level's candidates, in trial order, below a folder that a
 // walk has entered; the walk goes on as if they were the end of that list.
 struct WalkTask {
-  // What to walk, set when it is handed out and never changed after.
+  // What to walk, set when it is handed out; the walk that takes it takes
+  // the list over.
   std::size_t level = 0;   // the level whose candidates these are, >= 1
   std::string parentPath;  // path string of the folder they are listed in
   FolderId parentId;

@@ -10,6 +10,16 @@
 
 namespace {
 
+// The options of a command line whose arguments after the program are
+// `args`.
+Options parsed(const std::vector<std::string>& args) {
+  std::vector<std::string> storage{"hopdir"};
+  storage.insert(storage.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& s : storage) argv.push_back(s.data());
+  return parseOptions(static_cast<int>(argv.size()), argv.data());
+}
+
 class Options_ : public FakeTest {
  protected:
   void SetUp() override {
@@ -46,11 +56,7 @@ TEST(ParseOptions, ReadsOptionsOnlyBeforeTheFirstFragment) {
       {{"-lV"}, false, false, false, false, 1, "-lV"},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> storage{"hopdir"};
-    storage.insert(storage.end(), c.args.begin(), c.args.end());
-    std::vector<char*> argv;
-    for (std::string& s : storage) argv.push_back(s.data());
-    Options o = parseOptions(static_cast<int>(argv.size()), argv.data());
+    Options o = parsed(c.args);
     std::string what = c.args[0];
     EXPECT_EQ(o.help, c.help) << what;
     EXPECT_EQ(o.version, c.version) << what;
@@ -99,11 +105,7 @@ TEST(ParseOptions, TakesTheArgumentsOfFromAndExclude) {
       {{"--one-file-system=1", "x"}, {}, {}, false, 1, "", "--one-file-system=1"},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> storage{"hopdir"};
-    storage.insert(storage.end(), c.args.begin(), c.args.end());
-    std::vector<char*> argv;
-    for (std::string& s : storage) argv.push_back(s.data());
-    Options o = parseOptions(static_cast<int>(argv.size()), argv.data());
+    Options o = parsed(c.args);
     std::string what = c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : "");
     EXPECT_EQ(o.from, c.from) << what;
     EXPECT_EQ(o.exclude, c.exclude) << what;
