@@ -45,14 +45,27 @@ _hopdir_complete() {
     '') \builtin unset '_hopdir_frags[-1]' ;;
     *) ;;
   esac
+  # A folder first, with fragments after it, as c takes it: the paths
+  # below it (_hopdir_i, the words before the fragments). "~" and "~/" as
+  # typed are the home folder, as c gets them.
+  if [[ ${COMP_WORDS[1]} == \~ || ${COMP_WORDS[1]} == \~/* ]]; then
+    _hopdir_frags[0]=${HOME-}${_hopdir_frags[0]:1}
+  fi
+  _hopdir_i=0
+  if [[ ${#_hopdir_frags[@]} -gt 1 && ${_hopdir_frags[0]} == */* && -d ${_hopdir_frags[0]} ]]; then
+    _hopdir_frags=(--from "${_hopdir_frags[@]}")
+    _hopdir_i=2
+  fi
   # Nothing for options, nor for fragments that c would refuse.
-  [[ ${#_hopdir_frags[@]} -gt 0 && ${_hopdir_frags[0]} != -?* ]] || \builtin return 0
-  for _hopdir_word in "${_hopdir_frags[@]}"; do
+  [[ ${#_hopdir_frags[@]} -gt 0 && (${_hopdir_i} -gt 0 || ${_hopdir_frags[0]} != -?*) ]] ||
+    \builtin return 0
+  for _hopdir_word in "${_hopdir_frags[@]:_hopdir_i}"; do
     [[ ${_hopdir_word} != */* ]] || \builtin return 0
   done
   # What hopdir prints is the answer: none when it fails.
   # shellcheck disable=SC2312
-  \builtin mapfile -d '' -t _hopdir_paths < <(\command hopdir --list --null -- "${_hopdir_frags[@]}")
+  \builtin mapfile -d '' -t _hopdir_paths < <(\command hopdir --list --null \
+    "${_hopdir_frags[@]:0:_hopdir_i}" -- "${_hopdir_frags[@]:_hopdir_i}")
   if [[ ${#_hopdir_paths[@]} -eq 0 ]]; then
     # hopdir said so on the terminal: give the line back below it.
     _hopdir_line_end builtin

@@ -74,13 +74,47 @@ _hopdir_run() {
   \command hopdir "$@"
 }
 
-# _hopdir_fzf PROMPT: fzf on hopdir's NUL-ended paths; one path is taken
-# without asking, none is exit code 1. A field range keeps fzf's answer
-# byte for byte: without one it hands back names that are not UTF-8
-# changed.
+# _hopdir_place WORD ARG: true when ARG, the first of c's or ci's
+# arguments, names the folder to search below: it has a separator and is a
+# folder ("~" the shell has expanded).
+_hopdir_place() {
+  case $2 in
+    */*) "$1" [ -d "$2" ] ;;
+    *) "$1" return 1 ;;
+  esac
+}
+
+# _hopdir_from WORD OPTIONS WORD DIR FRAGMENT...: hopdir OPTIONS --from DIR
+# -- FRAGMENT... (WORD twice: the second, with DIR and the fragments, are
+# c's or ci's arguments as they came). OPTIONS is this file's own text;
+# eval reads it and references to the arguments, "${4}" on, never an
+# argument itself.
+_hopdir_from() {
+  # shellcheck disable=SC2312
+  "$1" eval "\\command hopdir $2 --from \"\${4}\" -- $(_hopdir_refs "$1" 5 "$#")"
+}
+
+# _hopdir_refs WORD FIRST LAST [TEXT]: TEXT and the references "${FIRST}"
+# to "${LAST}", for eval, on one line (echo: mksh has no printf of its
+# own).
+# shellcheck disable=SC2016
+_hopdir_refs() {
+  if "$1" [ "$2" -le "$3" ]; then
+    _hopdir_refs "$1" "$(($2 + 1))" "$3" "${4-}"' "${'"$2"'}"'
+  else
+    "$1" echo "${4-}"
+  fi
+}
+
+# _hopdir_fzf PROMPT [OPTION]: fzf on hopdir's NUL-ended paths; one path is
+# taken without asking, none is exit code 1. A field range keeps fzf's
+# answer byte for byte: without one it hands back names that are not UTF-8
+# changed. fzf runs a preview in $SHELL, with the name in sh's single
+# quotes: sh, whatever the user's shell (env, from the system's PATH, sets
+# it for fzf alone).
 _hopdir_fzf() {
-  \command fzf --read0 --select-1 --exit-0 --no-sort --delimiter='\t' --with-nth=1.. \
-    --prompt="$1"
+  \command -p env SHELL=/bin/sh fzf --read0 --select-1 --exit-0 --no-sort --delimiter='\t' \
+    --with-nth=1.. --prompt="$1" ${2+"$2"}
 }
 
 # _hopdir_c WORD ARG...: what c does.
@@ -100,6 +134,13 @@ _hopdir_c() {
         ;;
       *) ;;
     esac
+  fi
+  # Two or more, the first a folder: the fragments are searched below it.
+  if "$1" [ "$#" -gt 2 ] && _hopdir_place "$1" "$2"; then
+    # The exit code travels in the capture.
+    # shellcheck disable=SC2312
+    _hopdir_split _hopdir_c_went "$1" "$(($# - 2))" "$(_hopdir_capture _hopdir_from "$1" '' "$@")"
+    "$1" return
   fi
   # Options (--help, --list, ...) print what they print, straight through:
   # uncaptured, so --null's bytes and a long listing's flow survive.
@@ -137,19 +178,29 @@ _hopdir_ci() {
   _hopdir_split _hopdir_ci_went "$1" "$(($# - 1))" "$(_hopdir_capture _hopdir_pick "$@")"
 }
 
-# _hopdir_pick WORD FRAGMENT...: every path hopdir --list finds for the
-# fragments, picked from in fzf when it is installed, else in the menu; the
-# path chosen and a line end. Exit code 1 when hopdir found nothing, another
-# when nothing was chosen.
+# _hopdir_pick WORD [DIR] FRAGMENT...: every path hopdir --list finds for
+# the fragments (below DIR, as in c), picked from in fzf when it is
+# installed, with a listing of the folder under the cursor, else in the
+# menu; the path chosen and a line end. Exit code 1 when hopdir found
+# nothing, another when nothing was chosen.
 # The pick's exit code is the picker's: it tells hopdir's failure by an
-# empty list.
-# shellcheck disable=SC2312
+# empty list. The preview is fzf's to expand:
+# shellcheck disable=SC2312,SC2016
 _hopdir_pick() {
-  "$1" shift
   if \command -v fzf >/dev/null 2>&1; then
-    \command hopdir --list --null -- "$@" | _hopdir_fzf 'ci> '
+    _hopdir_paths "$@" | _hopdir_fzf 'ci> ' --preview='ls -A -- {}'
   else
-    \command hopdir --list --null -- "$@" | _hopdir_menu
+    _hopdir_paths "$@" | _hopdir_menu
+  fi
+}
+
+# _hopdir_paths WORD [DIR] FRAGMENT...: hopdir --list --null's paths.
+_hopdir_paths() {
+  if "$1" [ "$#" -gt 2 ] && _hopdir_place "$1" "$2"; then
+    _hopdir_from "$1" '--list --null' "$@"
+  else
+    "$1" shift
+    \command hopdir --list --null -- "$@"
   fi
 }
 

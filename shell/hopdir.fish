@@ -22,9 +22,16 @@ function __hopdir_c --description 'What c does'
         __hopdir_cd $dir
         return
     end
+    # Two or more, the first with a separator that names a folder: the
+    # fragments are searched below it.
+    set -l from
+    if set -q argv[2]; and string match -q -- '*/*' $argv[1]; and test -d $argv[1]
+        set from --from $argv[1] --
+        set -e argv[1]
+    end
     # Options (--help, --list, ...) print what they print, straight through,
     # so that --null's bytes and a long listing's flow survive.
-    if string match -q -r -- '^-.' "$argv[1]"; and test "$argv[1]" != --
+    if not set -q from[1]; and string match -q -r -- '^-.' "$argv[1]"; and test "$argv[1]" != --
         command hopdir $argv
         set -l code $status
         test $code -eq 1; and __hopdir_line_end
@@ -32,7 +39,7 @@ function __hopdir_c --description 'What c does'
     end
     # read -z takes the whole output, newlines included; splitting at the
     # first blank leaves the path, untouched, in the second variable.
-    command hopdir $argv | read -lz -d ' ' word dir
+    command hopdir $from $argv | read -lz -d ' ' word dir
     set -l code $pipestatus[1]
     if test $code -ne 0
         # hopdir's failure messages have no line end (its usage line has
@@ -59,15 +66,23 @@ end
 function __hopdir_ci --description 'What ci does'
     set -l dir
     set -l code 0
+    # Below a folder named first, as in c.
+    set -l from --
+    if set -q argv[2]; and string match -q -- '*/*' $argv[1]; and test -d $argv[1]
+        set from --from $argv[1] --
+        set -e argv[1]
+    end
     if command -q fzf
         # A field range keeps fzf's answer byte for byte: without one it
-        # hands back names that are not UTF-8 changed.
-        command hopdir --list --null -- $argv |
-            command fzf --read0 --print0 --select-1 --exit-0 --no-sort \
-                --delimiter=\t --with-nth=1.. --prompt='ci> ' | read -z dir
+        # hands back names that are not UTF-8 changed. The preview lists
+        # the folder under the cursor; fzf runs it in $SHELL with the name
+        # in sh's single quotes: in sh, whatever the user's shell.
+        command hopdir --list --null $from $argv |
+            command env SHELL=/bin/sh fzf --read0 --print0 --select-1 --exit-0 --no-sort \
+                --delimiter=\t --with-nth=1.. --prompt='ci> ' --preview='ls -A -- {}' | read -z dir
         set code $pipestatus[2]
     else
-        set -l paths (command hopdir --list --null -- $argv | string split0)
+        set -l paths (command hopdir --list --null $from $argv | string split0)
         set -l n (builtin count $paths)
         if test $n -eq 0
             set code 1
@@ -151,11 +166,20 @@ function __hopdir_complete
     end
     set -l frags $tokens
     test -n "$cur"; and set -a frags $cur
-    # Nothing for options, nor for fragments that c would refuse.
     set -q frags[1]; or return
-    string match -q -r -- '^-.' $frags[1]; and return
+    # A folder first, with fragments after it, as c takes it: the paths
+    # below it. "~" as typed is the home folder, as c gets it.
+    string match -q -r -- '^~(/|$)' $frags[1]
+    and set frags[1] $HOME(string sub -s 2 -- $frags[1])
+    set -l from --
+    if set -q frags[2]; and string match -q -- '*/*' $frags[1]; and test -d $frags[1]
+        set from --from $frags[1] --
+        set -e frags[1]
+    end
+    # Nothing for options, nor for fragments that c would refuse.
+    test $from[1] = --; and string match -q -r -- '^-.' $frags[1]; and return
     string match -q -- '*/*' $frags; and return
-    set -l paths (command hopdir --list --null -- $frags | string split0)
+    set -l paths (command hopdir --list --null $from $frags | string split0)
     set -q paths[1]; or return
     if set -q paths[2]; and command -q fzf
         # A field range keeps fzf's answer byte for byte.

@@ -126,16 +126,46 @@ mkdir -p $tmp/decoy/'lvl one'/tab\tx
 reach 'lvl one'/tab\tx 'lvl one'/tab\tx
 touch $root/'lvl one'/file
 refuse 1 'lvl one/file'
+# The first of more arguments with a separator that names a folder: the
+# fragments, taken as typed, are searched below it, absolute or relative
+# (never through CDPATH), "~" the shell's. Each name is the folder, and
+# also a fragment below one.
+mkdir -p $tmp/decoy/'lvl one'/inner
+for name in $names
+    mkdir -- $root/$name/inner; or fail "mkdir [$name/inner]"
+    reach $name/inner $root/$name inn
+    reach $name/inner $name/ inn
+    test $name = 'back\\slash'; or reach $name/inner $root/ $name inn
+end
+reach 'lvl one'/tab\tx $root lvl tab\t
+set saved $HOME
+set -gx HOME $root
+reach 'lvl one/inner' ~ lvl inn
+reach 'lvl one/inner' ~/'lvl one' inn
+set -gx HOME $saved
+# One that names no folder is a fragment, which hopdir refuses; a search
+# below one that finds nothing names it.
+for dir in $root/nothere 'lvl one/file'
+    refuse 1 $dir inn
+    test (string collect -N <$tmp/err) = 'Use blank instead of backslash or slash!'\n
+    or fail "c $dir inn: standard error ["(string collect -N <$tmp/err)"]"
+end
+refuse 1 'lvl one/' zzz
+test (string collect -N <$tmp/err) = "Sorry, similar names not found. Nothing in $root/lvl one matches \"zzz\"."\n
+or fail "c 'lvl one/' zzz: standard error ["(string collect -N <$tmp/err)"]"
 
 # ci on a terminal, typed at as a user would: with fzf and with the
 # numbered menu (fzf kept off PATH). Each hostile name is the second of two
-# choices, so a pick that fell back to the first would show.
+# choices, so a pick that fell back to the first would show. fzf's preview
+# lists the folder under the cursor, the hostile one's too, whose name must
+# not run there.
 mkdir $tmp/nofzf
 ln -s (command -s hopdir) (command -s sh) $tmp/nofzf/
 set -l i 0
 for name in $names
     set i (math $i + 1)
     mkdir -p $tmp/pick/$i/'z first' $tmp/pick/$i/_z$name
+    touch $tmp/pick/$i/_z$name/peek
 end
 # pick MODE STEPS DIR FRAGMENT...: ci FRAGMENT... in DIR on a terminal that
 # term.py types STEPS into; its exit code in rc, where it went in got.
@@ -161,7 +191,7 @@ if test -n "$termpy"
     for mode in fzf menu
         if test $mode = fzf
             set -g first 'expect ci>'\n'expect 2/2'\n'send \r'
-            set -g second 'expect ci>'\n'expect 2/2'\n'send \x1b[A\r'
+            set -g second 'expect ci>'\n'expect 2/2'\n'send \x1b[A'\n'expect peek'\n'send \r'
             set -g nothing 'expect ci>'\n'expect 2/2'\n'send \x1b'
         else
             set -g first 'expect Number'\n'send 1\r'
@@ -175,7 +205,14 @@ if test -n "$termpy"
             pick $mode $second $tmp/pick/$i .z
             test "$rc" = 0; and test "$got" = $tmp/pick/$i/_z$name\n
             or fail "ci picking [_z$name] ($mode): exit code $rc, in [$got]"
+            # Below a folder named first, as in c.
+            pick $mode $second $tmp $tmp/pick/$i z
+            test "$rc" = 0; and test "$got" = $tmp/pick/$i/_z$name\n
+            or fail "ci DIR picking [_z$name] ($mode): exit code $rc, in [$got]"
         end
+        pick $mode $second $tmp/pick 1/ z
+        test "$rc" = 0; and test "$got" = $tmp/pick/1/'_z$(touch canary)'\n
+        or fail "ci 1/ z ($mode): exit code $rc, in [$got]"
         pick $mode $first $tmp/pick/1 .z
         test "$rc" = 0; and test "$got" = $tmp/pick/1/'z first'\n
         or fail "ci picking the first ($mode): exit code $rc, in [$got]"
@@ -256,8 +293,24 @@ set -gx PATH $tmp/nofzf
 cd $root
 contains -- $root/'lvl one/' (complete -C "c $root/lvl" | string replace -r '\t.*' '')
 or fail "completion of c $root/lvl: ["(complete -C "c $root/lvl")"]"
+# Below a folder named first, as c takes it, "~" the home folder.
+set out $HOME
+set -gx HOME $root
+for words in "$(string escape -- $root) lvl " '~ lvl ' \
+    "$(string escape -- $root/'lvl one') ta" "~/lvl\\ one ta"
+    set line ''
+    cd $tmp
+    complete -C "c $words" >/dev/null
+    if string match -q '* ta' -- $words
+        run_line $tmp "$line" $root/'lvl one'/tab\tx
+    else
+        run_line $tmp "$line" $root/'lvl one'
+    end
+end
+set -gx HOME $out
+cd $root
 # Never a line that c refuses.
-for words in '--list .lvl ' '.lvl a/b' 'ab/cd .lvl ' '.zzz '
+for words in '--list .lvl ' '.lvl a/b' 'ab/cd .lvl ' '.zzz ' "$root/nothere lvl " "$root ab/cd "
     set line ''
     test -z "$(complete -C "c $words" 2>/dev/null)"; and test -z "$line"
     or fail "completion of c $words: line [$line]"

@@ -185,6 +185,38 @@ mkdir -p "$tmp/decoy/lvl one/tab	x" || exit 1
 reach "lvl one/tab	x" "lvl one/tab	x"
 : >"$root/lvl one/file"
 refuse 1 "lvl one/file"
+# The first of more arguments with a separator that names a folder: the
+# fragments, taken as typed, are searched below it, absolute or relative
+# (never through CDPATH), "~" the shell's. Each name is the folder, and
+# also a fragment below one.
+mkdir -p "$tmp/decoy/lvl one/inner" || exit 1
+for word; do
+  mkdir "$root/$word/inner" || exit 1
+  reach "$word/inner" "$root/$word" inn
+  reach "$word/inner" "$word/" inn
+  [ "$word" = 'back\slash' ] || reach "$word/inner" "$root/" "$word" inn
+done
+reach "lvl one/tab	x" "$root" lvl 'tab	'
+saved=$HOME
+HOME=$root
+reach "lvl one/inner" ~ lvl inn
+reach "lvl one/inner" ~/'lvl one' inn
+HOME=$saved
+with_hijacks c "$root/lvl one" inn
+[ "$rc" -eq 0 ] && [ "$got" = "$root/lvl one/inner" ] ||
+  fail "with functions: c DIR FRAGMENT: exit code $rc, in [$got]"
+cd "$root" || exit 1
+# One that names no folder is a fragment, which hopdir refuses; a search
+# below one that finds nothing names it.
+for opt in "$root/nothere" "lvl one/file"; do
+  refuse 1 "$opt" inn
+  slurp "$tmp/err"
+  [ "$text" = "Use blank instead of backslash or slash!$nl" ] || fail "c $opt inn: standard error [$text]"
+done
+refuse 1 "lvl one/" zzz
+slurp "$tmp/err"
+[ "$text" = "Sorry, similar names not found. Nothing in $root/lvl one matches \"zzz\".$nl" ] ||
+  fail "c 'lvl one/' zzz: standard error [$text]"
 
 # zsh: a cd hook's output reaches the caller, and cdpath, tied to CDPATH,
 # stays as it was: set, set empty or unset.
@@ -220,6 +252,7 @@ i=0
 for name; do
   i=$((i + 1))
   mkdir -p "$tmp/pick/$i/z first" "$tmp/pick/$i/_z$name" || exit 1
+  : >"$tmp/pick/$i/_z$name/peek"
 done
 # pick MODE STEPS DIR FRAGMENT...: ci FRAGMENT... in DIR on a terminal that
 # term.py types STEPS into; its exit code in rc, where it went in got.
@@ -242,7 +275,8 @@ pick() {
   got=${text%"$nl"x"$nl"}
 }
 # ci on a terminal, typed at as a user would: with fzf and with the
-# numbered menu (fzf kept off PATH).
+# numbered menu (fzf kept off PATH). fzf's preview lists the folder under
+# the cursor, the hostile one's too, whose name must not run there.
 if [ -n "$termpy" ]; then
   for opt in fzf menu; do
     case $opt in
@@ -250,7 +284,9 @@ if [ -n "$termpy" ]; then
 expect 2/2
 send \r' second='expect ci>
 expect 2/2
-send \x1b[A\r' none='expect ci>
+send \x1b[A
+expect peek
+send \r' none='expect ci>
 expect 2/2
 send \x1b' ;;
       *) first='expect Number
@@ -264,7 +300,14 @@ send \x1b\r' ;;
       pick "$opt" "$second" "$tmp/pick/$i" .z
       [ "$rc" -eq 0 ] && [ "$got" = "$tmp/pick/$i/_z$name" ] ||
         fail "ci picking [_z$name] ($opt): exit code $rc, in [$got]"
+      # Below a folder named first, as in c.
+      pick "$opt" "$second" "$tmp" "$tmp/pick/$i" z
+      [ "$rc" -eq 0 ] && [ "$got" = "$tmp/pick/$i/_z$name" ] ||
+        fail "ci DIR picking [_z$name] ($opt): exit code $rc, in [$got]"
     done
+    pick "$opt" "$second" "$tmp/pick" "1/" z
+    [ "$rc" -eq 0 ] && [ "$got" = "$tmp/pick/1/_z\$(touch canary)" ] ||
+      fail "ci 1/ z ($opt): exit code $rc, in [$got]"
     pick "$opt" "$first" "$tmp/pick/1" .z
     [ "$rc" -eq 0 ] && [ "$got" = "$tmp/pick/1/z first" ] ||
       fail "ci picking the first ($opt): exit code $rc, in [$got]"
@@ -369,6 +412,18 @@ if [ -n "${BASH_VERSION-}" ]; then
     *" $root/lvl one "*) ;;
     *) fail "completion of c $root/lvl: [${COMPREPLY[*]-}]" ;;
   esac
+  # Below a folder named first, as c takes it, "~" the home folder.
+  complete_c "$tmp" "$(printf %q "$root")" lvl ''
+  run_line "$tmp" "${_hopdir_line-false}" "$root/lvl one"
+  complete_c "$tmp" "$(printf %q "$root/lvl one")" ta
+  run_line "$tmp" "${_hopdir_line-false}" "$root/lvl one/tab	x"
+  first=$HOME
+  HOME=$root
+  complete_c "$tmp" '~' lvl ''
+  run_line "$tmp" "${_hopdir_line-false}" "$root/lvl one"
+  complete_c "$tmp" '~/lvl\ one' ta
+  run_line "$tmp" "${_hopdir_line-false}" "$root/lvl one/tab	x"
+  HOME=$first
   # Never a line that c refuses, nor a word that would run.
   refuse_completion() {
     complete_c "$root" "$@"
@@ -378,6 +433,8 @@ if [ -n "${BASH_VERSION-}" ]; then
   refuse_completion --list .lvl ''
   refuse_completion .lvl a/b
   refuse_completion ab/cd .lvl ''
+  refuse_completion "$root/nothere" lvl ''
+  refuse_completion "'$root/lvl one'" ab/cd ''
   refuse_completion .zzz ''
   refuse_completion '$(touch\ canary)' ''
   refuse_completion '`touch\ canary`' ''
