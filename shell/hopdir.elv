@@ -14,14 +14,21 @@
 # exit status is $e[reason][exit-status]), cd's when the folder cannot be
 # entered.
 
+use path
 use str
 
 # hopdir --init --cmd NAME: the lines from here on name c as NAME.
 edit:add-var c~ {|@fragments|
   var out = ''
+  # Two or more, the first with a separator that names a folder (the
+  # shell expands "~"): the fragments are searched below it.
+  var args = $fragments
+  if (and (> (count $fragments) 1) (str:contains $fragments[0] /) (path:is-dir $fragments[0])) {
+    set args = [--from $fragments[0] -- (all $fragments[1..])]
+  }
   # slurp keeps the output whole: line feeds, trailing ones too, and bytes
   # that are not UTF-8.
-  var e = ?(set out = (e:hopdir $@fragments | slurp))
+  var e = ?(set out = (e:hopdir $@args | slurp))
   if (not $e) {
     # hopdir's failure messages have no line end (its usage line has one):
     # end the line where the message went, so the prompt starts afresh.

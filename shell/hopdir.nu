@@ -22,9 +22,22 @@
 # hopdir --init --cmd NAME: the lines from here on name c as NAME.
 # def replaces an alias c.
 def --env c [...fragments: string] {
+  # Two or more, the first with a separator that names a folder: the
+  # fragments are searched below it. nushell leaves "~" in a string as it
+  # is: "~" and "~/..." are the home folder here.
+  mut args = $fragments
+  if ($fragments | length) > 1 {
+    mut dir = $fragments.0
+    if $dir == '~' or ($dir | str starts-with '~/') {
+      $dir = $nu.home-dir + ($dir | str substring 1..)
+    }
+    if ($dir | str contains '/') and ($dir | path type) == 'dir' {
+      $args = ['--from' $dir '--' ...($fragments | skip 1)]
+    }
+  }
   # Bytes, all of them: a captured string would lose a trailing line feed.
   let out = try {
-    ^hopdir ...$fragments | into binary
+    ^hopdir ...$args | into binary
   } catch {|err|
     # hopdir's failure messages have no line end (its usage line has one):
     # end the line where the message went, so the prompt starts afresh. A

@@ -19,6 +19,8 @@
 # dot that ends the path's last line: tcsh drops empty lines from the
 # output, so a path with a line feed (which one tcsh word cannot hold)
 # makes more than two lines and is refused. ":r" takes the dot off again.
+# Two or more arguments, the first with a separator that names a folder:
+# the fragments are searched below it (hopdir --from).
 # A failing cd would end a tcsh script, hence the -d test before it.
 # A builtin behind "" is out of reach of aliases (behind a backslash tcsh
 # would look for a program); set with a list in parentheses, and if, must
@@ -27,6 +29,11 @@
 alias c 'set __hopdir_args = ( \!* )\
 set __hopdir_out = ( `\seq -f x%gy $#__hopdir_args` )\
 set __hopdir_out = ( $__hopdir_out:gs/x/\"\$__hopdir_args\[/:gs/y/\]\"/:q )\
+if ( $#__hopdir_args > 1 ) then\
+  if ( "$__hopdir_args[1]" =~ */* && -d "$__hopdir_args[1]" ) then\
+    set __hopdir_out = ( --from $__hopdir_out[1]:q -- $__hopdir_out[2-]:q )\
+  endif\
+endif\
 ""set __hopdir_rc = \$status\
 set __hopdir_out = ( "`\hopdir $__hopdir_out; \printf %s\\n . $__hopdir_rc`" )\
 ""set __hopdir_rc = $__hopdir_out[$#__hopdir_out]\

@@ -33,10 +33,15 @@ def _hopdir_make_c():
         if program is None:
             print("c: hopdir: command not found", file=stderr)
             return 127
+        # Two or more, the first with a separator that names a folder (the
+        # shell expands "~"): the fragments are searched below it.
+        command = [program, *args]
+        if len(args) > 1 and ("/" in args[0] or os.sep in args[0]) and os.path.isdir(args[0]):
+            command = [program, "--from", args[0], "--", *args[1:]]
         # Bytes: the path may hold line feeds, trailing ones too, and bytes
         # that are not UTF-8.
         done = subprocess.run(
-            [program, *args], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE
+            command, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE
         )
         if done.stderr:
             stderr.write(done.stderr.decode("utf-8", "replace"))

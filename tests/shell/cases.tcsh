@@ -97,6 +97,60 @@ set rc = $status
 after
 landed
 
+# The first of more arguments with a separator that names a folder: the
+# fragments are searched below it, absolute or relative (never through
+# cdpath), "~" the shell's. Each name is the folder, and also a fragment
+# below one.
+mkdir -p "$tmp/decoy/lvl one/inner"
+foreach word ( $names:q )
+  mkdir "$root/$word/inner"
+  set name = "$word/inner" args = "$root/$word inn"
+  start
+  c "$root/$word" inn
+  set rc = $status
+  after
+  landed
+  set args = "$word/ inn"
+  start
+  c "$word/" inn
+  set rc = $status
+  after
+  landed
+  if ( "$word" == 'back\slash' ) continue
+  set args = "$root/ $word inn"
+  start
+  c "$root/" "$word" inn
+  set rc = $status
+  after
+  landed
+end
+set saved = "$home"
+set home = "$root"
+set name = 'lvl one/inner' args = '~ lvl inn'
+start
+c ~ lvl inn
+set rc = $status
+after
+landed
+set args = '~/lvl\ one inn'
+start
+c ~/lvl\ one inn
+set rc = $status
+after
+landed
+set home = "$saved"
+# One that names no folder is a fragment, which hopdir refuses.
+set want = 1
+foreach args ( "$root/nothere" 'lvl one/file' )
+  touch "$root/lvl one/file"
+  start
+  c "$args" inn
+  set rc = $status
+  after
+  stayed
+  if ( "$text" != 'Use blank instead of backslash or slash!' ) printf "FAIL: %s\n" "c $args inn: standard error [$text]" >> /dev/stderr
+end
+
 if ( "`find $tmp:q -name 'canary*'`" != "" ) printf "FAIL: %s\n" "a name ran as a command" >> /dev/stderr
 if ( "$cdpath" != "$tmp/decoy" ) printf "FAIL: %s\n" "cdpath changed to [$cdpath]" >> /dev/stderr
 
