@@ -31,7 +31,10 @@ def --env c [...fragments: string] {
     if $dir == '~' or ($dir | str starts-with '~/') {
       $dir = $nu.home-dir + ($dir | str substring 1..)
     }
-    if ($dir | str contains '/') and ($dir | path type) == 'dir' {
+    # path type would expand a "~" of its own: a relative path goes behind
+    # "./".
+    let probe = if ($dir | str starts-with '/') { $dir } else { './' + $dir }
+    if ($dir | str contains '/') and ($probe | path type) == 'dir' {
       $args = ['--from' $dir '--' ...($fragments | skip 1)]
     }
   }

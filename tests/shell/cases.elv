@@ -89,6 +89,28 @@ for name $names {
 reach "lvl one/tab\tx" .lvl "tab\t"
 reach "lvl one/tab\tx" .lvl ''
 
+# The first of more arguments with a separator that names a folder: the
+# fragments are searched below it, absolute or relative, "~" the shell's.
+# Each name is the folder, and also a fragment below one.
+for name $names {
+  e:mkdir $root/$name/inner
+  reach $name/inner $root/$name inn
+  reach $name/inner $name/ inn
+  if (not-eq $name 'back\slash') { reach $name/inner $root/ $name inn }
+}
+var home = $E:HOME
+set E:HOME = $root
+reach 'lvl one/inner' ~ lvl inn
+reach 'lvl one/inner' ~/'lvl one' inn
+set E:HOME = $home
+# One that names no folder is a fragment, which hopdir refuses.
+e:touch $root/'lvl one'/file
+for dir [$root/nothere 'lvl one/file'] {
+  refuse 1 $dir inn
+  var text = (slurp < $tmp/err)
+  if (not-eq $text "Use blank instead of backslash or slash!\n") { fail 'c '$dir' inn: standard error '(to-string $text) }
+}
+
 if (not-eq (e:find $tmp -name 'canary*' | slurp) '') { fail 'a name ran as a command' }
 
 # A failed search: hopdir's exception, and the message's line is ended once.

@@ -110,6 +110,35 @@ for frag in [.bad .esc] {
   if (size $"($tmp)/err") != 0 { fail $tmp $"c ($frag): wrote to standard error" }
 }
 
+# The first of more arguments with a separator that names a folder: the
+# fragments are searched below it, absolute or relative, "~" and "~/" the
+# home folder. Each name is the folder, and also a fragment below one.
+for name in ($names ++ ["nl\n" "em\nbed"]) {
+  mkdir $"($root)/($name)/inner"
+  reach $root $tmp $"($name)/inner" $"($root)/($name)" inn
+  reach $root $tmp $"($name)/inner" $"($name)/" inn
+  if $name != 'back\slash' and not ($name | str starts-with '-') {
+    reach $root $tmp $"($name)/inner" $"($root)/" $name inn
+  }
+}
+mkdir ($nu.home-dir | path join hopdir-cases inner)
+for frags in [['~' hop inn] ['~/hopdir-cases' inn]] {
+  cd $root
+  c ...$frags
+  if $env.PWD != ($nu.home-dir | path join hopdir-cases inner) { fail $tmp $"c ($frags | to nuon): in ($env.PWD | to nuon)" }
+}
+cd $root
+rm -r ($nu.home-dir | path join hopdir-cases)
+# One that names no folder is a fragment, which hopdir refuses.
+touch $"($root)/lvl one/file"
+for dir in [$"($root)/nothere" 'lvl one/file'] {
+  refuse $root $tmp 1 $dir inn
+  let text = (open --raw $"($tmp)/err" | into binary)
+  if $text != ("Use blank instead of backslash or slash!\n" | encode utf-8) {
+    fail $tmp $"c ($dir) inn: standard error ($text | to nuon)"
+  }
+}
+
 if (^find $tmp -name 'canary*' | str trim) != '' { fail $tmp "a name ran as a command" }
 
 # A failed search: exit code 1, and the message's line is ended once.

@@ -106,6 +106,23 @@ for name in names:
 reach("lvl one/tab\tx", ".lvl", "tab\t")
 reach("lvl one/tab\tx", ".lvl", "")
 
+# The first of more arguments with a separator that names a folder: the
+# fragments are searched below it, absolute or relative. Each name is the
+# folder, and also a fragment below one.
+for name in names:
+    os.mkdir(os.fsencode(root + "/" + name + "/inner"))
+    reach(name + "/inner", root + "/" + name, "inn")
+    reach(name + "/inner", name + "/", "inn")
+    if name != "back\\slash":
+        reach(name + "/inner", root + "/", name, "inn")
+# One that names no folder is a fragment, which hopdir refuses.
+with open(root + "/lvl one/file", "w"):
+    pass
+for folder in (root + "/nothere", "lvl one/file"):
+    refuse(1, folder, "inn")
+    if slurp(tmp + "/err") != b"Use blank instead of backslash or slash!\n":
+        fail(f"c {folder} inn: standard error {slurp(tmp + '/err')!r}")
+
 for _, _, files in os.walk(tmp):
     if any(f.startswith("canary") for f in files):
         fail("a name ran as a command")
