@@ -6,8 +6,15 @@
 function c {
     $savedEncoding = [Console]::OutputEncoding
     [Console]::OutputEncoding = [Text.UTF8Encoding]::new($false)  # hopdir writes UTF-8
+    # Two or more, the first with a separator that names a folder: the
+    # fragments are searched below it.
+    $hopArgs = $args
+    if ($args.Count -gt 1 -and "$($args[0])" -match '[\\/]' -and
+        (Test-Path -LiteralPath "$($args[0])" -PathType Container)) {
+        $hopArgs = @('--from', "$($args[0])", '--') + $args[1..($args.Count - 1)]
+    }
     try {
-        $out = & hopdir.exe @args
+        $out = & hopdir.exe @hopArgs
         $code = $LASTEXITCODE
     } finally {
         [Console]::OutputEncoding = $savedEncoding
