@@ -11,7 +11,7 @@ export DEBIAN_FRONTEND=noninteractive
 apt-get install -y --no-upgrade bash zsh dash ksh mksh fish fzf python3 shellcheck groff-base mandoc
 apt-get install -y --no-upgrade lintian tcsh elvish xonsh
 # nushell is no Debian package: npm brings its binary, at the version that
-# the README names, into the build folder.
+# docs/shells.md names, into the build folder.
 command -v npm >/dev/null || apt-get install -y --no-upgrade npm
 npm install --no-save --no-audit --no-fund --prefix build-shell/npm nushell@0.115.1
 PATH="$PWD/build-shell/npm/node_modules/@nushell/$(node -p 'process.platform + "-" + process.arch')/bin:$PATH"
@@ -77,7 +77,7 @@ dpkg-deb --info "$deb"
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg -x "$deb" "$root/pkg"
-# Exactly these files, where the README says.
+# Exactly these files, where docs/install.md says.
 expected='usr/bin/hopdir
 usr/share/doc/hopdir/changelog.gz
 usr/share/doc/hopdir/copyright
