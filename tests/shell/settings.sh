@@ -168,6 +168,8 @@ done
 # typed.)
 if [ "$shell" = zsh ] && [ -n "$termpy" ]; then
   mkdir "$tmp/zdot" || exit 1
+  # The start-up file is zsh's to expand:
+  # shellcheck disable=SC2016
   printf '%s\n' '. "$T_ATTRS"' 'PS1="P> "' 'autoload -Uz compinit' 'compinit -u -D' \
     '. "$T_FN"' 'cd "$T_DIR" || exit 1' 'PATH=$T_PATH' >"$tmp/zdot/.zshrc"
   for attr in "${attrs[@]}"; do
