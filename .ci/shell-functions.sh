@@ -20,7 +20,11 @@ nu --version
 
 echo "== shellcheck"
 shellcheck -s sh shell/hopdir.sh tests/shell/cases.sh tests/shell/tree.sh
-shellcheck tests/shell/run.sh tests/shell/settings.sh
+shellcheck tests/shell/run.sh tests/shell/settings.sh tests/shell/keys.sh
+shellcheck --enable=all shell/hopdir-keys.bash
+# No shellcheck for zsh and fish: their own syntax check.
+zsh -n shell/hopdir-keys.zsh
+fish --no-execute shell/hopdir-keys.fish
 
 echo "== man page lint"
 # groff reports warnings but still exits 0.
@@ -68,6 +72,9 @@ dpkg -x "$deb" "$root/pkg"
 expected='usr/bin/hopdir
 usr/share/doc/hopdir/changelog.gz
 usr/share/doc/hopdir/copyright
+usr/share/hopdir/hopdir-keys.bash
+usr/share/hopdir/hopdir-keys.fish
+usr/share/hopdir/hopdir-keys.zsh
 usr/share/hopdir/hopdir.elv
 usr/share/hopdir/hopdir.fish
 usr/share/hopdir/hopdir.nu

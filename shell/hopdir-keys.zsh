@@ -16,9 +16,9 @@
 # "../", "~/", a path the key put there before); without one, the current
 # folder. What follows is split at "/" into fragments: "a//b" has an empty
 # one, which takes any folder, and a "/" at the end only ends the last. The
-# path goes onto the line quoted with ${(q)...}, "!" and "~" escaped too
-# (history, and a "~" after "=" with magic_equal_subst), with a "/" behind
-# it for more typing. A search that finds nothing leaves the line as it
+# path goes onto the line quoted with ${(q)...}, "~" escaped too (after
+# "=" it is a home folder under magic_equal_subst), with a "/" behind it
+# for more typing. A search that finds nothing leaves the line as it
 # was.
 #
 # Every builtin is reached past aliases and functions of its name
@@ -135,7 +135,7 @@ _hopdir_key_word() {
 }
 
 # _hopdir_key_quote PATH: sets the caller's _hopdir_q to PATH quoted as
-# ${(q)...} quotes it, with "!" and "~" outside $'...' escaped as well.
+# ${(q)...} quotes it, with each "~" outside $'...' escaped as well.
 _hopdir_key_quote() {
   \builtin local _hopdir_in=${(q)1} _hopdir_i=1 _hopdir_ch _hopdir_dollar=''
   _hopdir_q=''
@@ -160,7 +160,7 @@ _hopdir_key_quote() {
           _hopdir_i=$((_hopdir_i + 1))
           _hopdir_dollar=1
           ;;
-        '!' | '~') _hopdir_ch=\\${_hopdir_ch} ;;
+        '~') _hopdir_ch=\\~ ;;
         *) ;;
       esac
     fi

@@ -25,7 +25,8 @@ case $help in
   *". $share/hopdir.sh"*"source $share/hopdir.fish"*) ;;
   *) fail "hopdir --help does not name $share: [$help]" ;;
 esac
-for file in hopdir.sh hopdir.fish hopdir.tcsh hopdir.elv hopdir.xsh hopdir.nu; do
+for file in hopdir.sh hopdir.fish hopdir.tcsh hopdir.elv hopdir.xsh hopdir.nu hopdir-keys.bash \
+  hopdir-keys.zsh hopdir-keys.fish; do
   if [ ! -f "$staged/$file" ]; then
     fail "no $share/$file"
   elif ! grep -q -F "$share/$file" "$staged/$file" || grep -q '@HOPDIR' "$staged/$file"; then

@@ -11,6 +11,9 @@
 # a query, as a user would) and the default key; with HOPDIR_KEY='' (no
 # binding). Run as: keys.sh HOPDIR SOURCE-DIR. Exits with 77, a skip, when
 # python3, fzf or one of the shells is missing, after running the rest.
+# Lines for the shells under test are written in single quotes, for them
+# to expand:
+# shellcheck disable=SC2016
 set -u
 hopdir=$1
 src=$2
@@ -50,16 +53,18 @@ t=$(cd "$tmp/t" && pwd -P) || exit 1
 nl='
 '
 mkdir "$tmp/names" && mapfile -t names < <(sh "$src/tests/shell/tree.sh" "$tmp/names") || exit 1
-names+=("nl$nl" "em${nl}bed" 'é')
+names+=("nl$nl" "em${nl}bed" 'é' 'a=~nouser')
 i=0
 for name in "${names[@]}"; do
   i=$((i + 1))
   mkdir -p "$t/h/$i/_z$name/sub" || exit 1
 done
 hostile="q'u\"o \$(touch canary) te"
+# Beside "_znl" and a line feed, a decoy without it; a folder named as a
+# word that would expand, for a key that takes it as typed.
 mkdir -p "$t/projects/hopdir/src" "$t/projects/hopper" "$t/.hidden/inner" "$t/e/x/target" \
-  "$t/e/y/other" "$t/dash/-x" "$t/f/_zother" "$t/f/_z$hostile/sub" "$home/projects/hopdir" ||
-  exit 1
+  "$t/e/y/other" "$t/dash/-x" "$t/f/_zother" "$t/f/_z$hostile/sub" "$home/projects/hopdir" \
+  "$t/n/_znl$nl/sub" "$t/n/_znl" "$t/\$T_SET/projects/hopdir" || exit 1
 
 # What hopdir itself finds, for the word's reading: "/us/sh/do" from the
 # root, "pr/hop" from the current folder.
@@ -84,8 +89,8 @@ fi
 # Steps for term.py, and the file each line must leave. line NAME WORD
 # KEYS [WANT]: types "printf '%s\n' WORD", then KEYS (term.py's escapes;
 # K stands for the key, L for a left arrow, R for the redirection into
-# NAME, else typed at the end), and Enter. WANT: the path the key put on the line, or none where
-# WORD must stay as typed (printed by the shell: no expansion in these).
+# NAME, else typed at the end), and Enter. WANT: the path the key must
+# put on the line; without it, WORD must stay as typed.
 steps=''
 line() {
   local keys=${3//K/"$key"} want
@@ -107,8 +112,7 @@ expect P>
 redirect=' >"$T_OUT/'
 # pick NAME WORD QUERY WANT: the same, with fzf: waits for fzf and its two
 # paths, types QUERY there and, once fzf shows the one path left, Enter;
-# then waits for fzf to end. An empty
-# QUERY is Esc, which picks nothing.
+# then waits for fzf to end. An empty QUERY is Esc, which picks nothing.
 pick() {
   local keys="$key
 expect 2/2
@@ -131,7 +135,7 @@ expect P>
 # The cases of the session without fzf, with the key in KEY.
 plain_cases() {
   local root i=0 name
-  if root=$(found -- us sh do); then
+  if root=$(found -- us sh 'do'); then
     line root /us/sh/do K "$root"
   else
     line root /us/sh/do K
@@ -140,16 +144,18 @@ plain_cases() {
   line dot ./pr/hop K "$(found -- .pr hop)"
   # On the word, not at its end: the whole word goes, the rest stays.
   line mid pr/hop RLLLLLLLLLLLLLLLK "$(found -- .pr hop)"
+  # shellcheck disable=SC2088 # for the shell under test
   line home '~/pr/hop' K "$home/projects/hopdir"
   # A folder the word names is the start: hidden ones are never
   # candidates, but can be typed.
   line hidden .hidden/inn K "$t/.hidden/inner"
   line empty e//tar K "$t/e/x/target"
-  line dash da/-x K "$t/dash/-x"
+  line dash dash/-x K "$t/dash/-x"
   # Again on the path the key put there, with more typed.
   line again pr/hopd KsrK "$t/projects/hopdir/src"
   line none pr/zzzq K
-  # shellcheck disable=SC2016 # the shell under test expands it
+  # The user's own quoting, here of a line feed at a name's end.
+  line typed "$typed" K "$t/n/_znl$nl/sub"
   line expand '$T_SET/pr/hop' K
   printf '%s\n' zz/pr/hop >"$tmp/want/$session-expand"
   for name in "${names[@]}"; do
@@ -234,7 +240,7 @@ for shell in bash zsh fish; do
     # The start-up file: the caller's strict mode, the existing file,
     # then the keys file, the key as a user sets it.
     case $session in
-      plain) value='\C-xj' key='\x18j' ;;
+      plain) value='\C-xj' key='\x18j' typed="n/\$'_znl\\\\n'/su" ;;
       fzf) value='' key='\x1bj' ;;
       *) value='' key='\x1bj' ;;
     esac
@@ -257,6 +263,8 @@ for shell in bash zsh fish; do
         value=${value/'\C-x'/'^X'}
         {
           echo 'setopt nounset errexit'
+          # Where a "~" after "=" is a home folder.
+          [ "$session" = plain ] && echo 'setopt magic_equal_subst'
           echo "PS1='P> '"
           [ "$session" = plain ] && attrs "$src/shell/hopdir-keys.zsh" 'typeset -gu'
           [ "$session" = fzf ] || printf 'HOPDIR_KEY=%q\n' "$value"
@@ -267,6 +275,7 @@ for shell in bash zsh fish; do
       fish)
         mkdir -p "$XDG_CONFIG_HOME/fish"
         value=${value/'\C-x'/'\cx'}
+        typed='n/_znl\\n/su'
         {
           echo "function fish_prompt; printf 'P> '; end"
           echo 'set -g fish_greeting'
