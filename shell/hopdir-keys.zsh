@@ -28,7 +28,7 @@
 _hopdir_key() {
   \builtin emulate -L zsh
   \builtin local _hopdir_left='' _hopdir_joined _hopdir_word _hopdir_from _hopdir_rest \
-    _hopdir_out _hopdir_code _hopdir_q
+    _hopdir_out _hopdir_code _hopdir_q _hopdir_fzf=''
   \builtin local -a _hopdir_words _hopdir_args
   # The word: its part before the cursor is the last word zsh's lexer finds
   # there, if the buffer ends with it; the rest, the first word after it.
@@ -76,7 +76,7 @@ _hopdir_key() {
     _hopdir_code=${_hopdir_out##*:}
     _hopdir_out=${_hopdir_out%:*}
     _hopdir_out=${_hopdir_out%$'\n'}
-    \builtin zle reset-prompt
+    _hopdir_fzf=1
   else
     _hopdir_out=$(
       \command hopdir "${_hopdir_args[@]}"
@@ -91,6 +91,8 @@ _hopdir_key() {
     \builtin zle -I
     \builtin return 0
   fi
+  # The prompt again, where fzf may have drawn.
+  [[ -z ${_hopdir_fzf} ]] || \builtin zle reset-prompt
   [[ ${_hopdir_out} == /* ]] || \builtin return 0
   _hopdir_key_quote "${_hopdir_out}"
   [[ ${_hopdir_out} == */ ]] || _hopdir_q+=/
