@@ -75,6 +75,8 @@ function __hopdir_key --description 'Turn the name fragments at the cursor into 
     for piece in $pieces
         set -a frags (string unescape -- $piece'\x00' | string split0)[1]
     end
+    # (A piece that is no valid escape gives none.)
+    test (builtin count $frags) -eq (builtin count $pieces); or return 0
     # "~/": the home folder; "~" anything else is left alone.
     if test "$pieces[1]" = '~'
         set -q pieces[2]; and test -n "$HOME"; or return 0
