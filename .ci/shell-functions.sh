@@ -11,7 +11,7 @@ export DEBIAN_FRONTEND=noninteractive
 apt-get install -y --no-upgrade bash zsh dash ksh mksh fish fzf python3 shellcheck groff-base mandoc
 apt-get install -y --no-upgrade lintian tcsh elvish xonsh
 # nushell is no Debian package: npm brings its binary, at the version that
-# the README names, into the build folder.
+# docs/shells.md names, into the build folder.
 command -v npm >/dev/null || apt-get install -y --no-upgrade npm
 npm install --no-save --no-audit --no-fund --prefix build-shell/npm nushell@0.115.1
 PATH="$PWD/build-shell/npm/node_modules/@nushell/$(node -p 'process.platform + "-" + process.arch')/bin:$PATH"
@@ -19,12 +19,24 @@ export PATH
 nu --version
 
 echo "== shellcheck"
-shellcheck -s sh shell/hopdir.sh tests/shell/cases.sh tests/shell/tree.sh
-shellcheck tests/shell/run.sh tests/shell/settings.sh tests/shell/keys.sh
+# Each piece of shell code for the shells it serves, every check on: the
+# sh core for any sh (ksh stands for mksh), bash's completion for bash.
+# zsh's is read as bash (shellcheck has no zsh), with what it cannot know
+# of zsh disabled in the file; the installed hopdir.sh, the core and the
+# lines that load the completion, is checked once built, below.
+for dialect in sh dash bash ksh; do
+  shellcheck --enable=all -s "$dialect" shell/hopdir-core.sh
+done
+shellcheck --enable=all shell/hopdir-complete.bash shell/hopdir-complete.zsh
+zsh -n shell/hopdir-complete.zsh
+# The key's files: bash's every check on; zsh's and fish's, which
+# shellcheck cannot read, their shell's syntax check.
 shellcheck --enable=all shell/hopdir-keys.bash
-# No shellcheck for zsh and fish: their own syntax check.
 zsh -n shell/hopdir-keys.zsh
 fish --no-execute shell/hopdir-keys.fish
+shellcheck -s sh tests/shell/cases.sh tests/shell/tree.sh
+shellcheck tests/shell/run.sh tests/shell/settings.sh tests/shell/init.sh tests/shell/install.sh \
+  tests/shell/keys.sh
 
 echo "== man page lint"
 # groff reports warnings but still exits 0.
@@ -39,6 +51,9 @@ echo "== the functions in each shell"
 # Configured for /usr, where the package installs: its texts name that.
 cmake -S . -B build-shell -DHOPDIR_WERROR=ON -DCMAKE_INSTALL_PREFIX=/usr
 cmake --build build-shell -j
+for dialect in sh dash bash ksh; do
+  shellcheck --enable=all -s "$dialect" build-shell/shell/hopdir.sh
+done
 # The home folder as the tests must leave it: every entry, its type, size,
 # change time and mode.
 home_listing() {
@@ -68,10 +83,12 @@ dpkg-deb --info "$deb"
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg -x "$deb" "$root/pkg"
-# Exactly these files, where the README says.
+# Exactly these files, where docs/install.md says.
 expected='usr/bin/hopdir
 usr/share/doc/hopdir/changelog.gz
 usr/share/doc/hopdir/copyright
+usr/share/hopdir/hopdir-complete.bash
+usr/share/hopdir/hopdir-complete.zsh
 usr/share/hopdir/hopdir-keys.bash
 usr/share/hopdir/hopdir-keys.fish
 usr/share/hopdir/hopdir-keys.zsh
@@ -94,6 +111,10 @@ fi
 mkdir -p "$root/tree/abcdef/ghijklm"
 got=$(cd "$root/tree" && PATH="$root/pkg/usr/bin:$PATH" bash -c \
   '. "$1"; c .ab gh && pwd -P' sh "$root/pkg/usr/share/hopdir/hopdir.sh")
+[ "$got" = "$(cd "$root/tree/abcdef/ghijklm" && pwd -P)" ]
+# shellcheck disable=SC2016
+got=$(cd "$root/tree" && PATH="$root/pkg/usr/bin:$PATH" bash -c \
+  'eval "$(hopdir --init bash)"; c .ab gh && pwd -P')
 [ "$got" = "$(cd "$root/tree/abcdef/ghijklm" && pwd -P)" ]
 # shellcheck disable=SC2016
 got=$(cd "$root/tree" && PATH="$root/pkg/usr/bin:$PATH" fish -c \

@@ -1,5 +1,7 @@
 # hopdir's c function for elvish.
 # Set up: add this line to ~/.config/elvish/rc.elv:
+#   eval (hopdir --init elvish | slurp) &ns=(ns [&edit:=$edit:])
+# or read the installed file:
 #   eval (slurp < @HOPDIR_SHARE_DIR@/hopdir.elv) &ns=(ns [&edit:=$edit:])
 #
 # hopdir prints "cd " and a path; c changes to that path literally. Never
@@ -14,6 +16,7 @@
 
 use str
 
+# hopdir --init --cmd NAME: the lines from here on name c as NAME.
 edit:add-var c~ {|@fragments|
   var out = ''
   # slurp keeps the output whole: line feeds, trailing ones too, and bytes

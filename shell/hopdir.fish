@@ -1,5 +1,7 @@
-# hopdir's c function for fish.
+# hopdir's c and ci functions for fish.
 # Set up: add this line to ~/.config/fish/config.fish:
+#   hopdir --init fish | source
+# or read the installed file:
 #   source @HOPDIR_SHARE_DIR@/hopdir.fish
 #
 # hopdir prints "cd " and a path; this function changes to that path
@@ -10,12 +12,7 @@
 # function of that name (an alias, in fish) is not run instead; set, test,
 # string, read, command and builtin cannot be functions in fish.
 
-# An abbreviation c would rewrite "c ab" as it is typed.
-if abbr --query c
-    abbr --erase c
-end
-
-function c --description 'Change directory by name fragments'
+function __hopdir_c --description 'What c does'
     # One argument with a separator that names a folder: a path, as the
     # completion inserts it.
     if test (builtin count $argv) -eq 1; and string match -q -- '*/*' $argv[1]
@@ -59,7 +56,7 @@ function c --description 'Change directory by name fragments'
     __hopdir_cd $dir
 end
 
-function ci --description 'Pick a folder among the matches of name fragments'
+function __hopdir_ci --description 'What ci does'
     set -l dir
     set -l code 0
     if command -q fzf
@@ -136,11 +133,11 @@ end
 # the cursor and replaces only that token, so the line itself is set: to
 # "c PATH", or, for the menu, to "c " with the list waiting for the next
 # completion, which runs at once. The list is forgotten when a command runs.
-complete -c c -f -k -a '(__hopdir_complete)'
-
+# The line begins with the command as typed: c.
 function __hopdir_complete
     set -l tokens (commandline -opc)
     set -l cur (commandline -ct | string unescape)
+    set -l first $tokens[1]
     set -e tokens[1]
     if not set -q tokens[1]; and set -q __hopdir_list[1]
         # fish narrows the list by what is typed.
@@ -173,9 +170,9 @@ function __hopdir_complete
     end
     if set -q paths[2]
         set -g __hopdir_list $paths
-        __hopdir_set_line 'c ' complete
+        __hopdir_set_line "$first " complete
     else
-        __hopdir_set_line "c "(string escape -- $paths[1])
+        __hopdir_set_line "$first "(string escape -- $paths[1])
     end
 end
 
@@ -198,3 +195,17 @@ end
 function __hopdir_forget --on-event fish_preexec
     set -e __hopdir_list
 end
+
+# hopdir --init --cmd NAME: the lines from here on name c as NAME, ci as
+# NAMEi.
+# An abbreviation c would rewrite "c ab" as it is typed.
+if abbr --query c
+    abbr --erase c
+end
+function c --description 'Change directory by name fragments'
+    __hopdir_c $argv
+end
+function ci --description 'Pick a folder among the matches of name fragments'
+    __hopdir_ci $argv
+end
+complete -c c -f -k -a '(__hopdir_complete)'

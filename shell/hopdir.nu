@@ -1,6 +1,12 @@
 # hopdir's c command for nushell.
-# Set up: add this line to config.nu (the file $nu.config-path names),
-# above any cd of your own:
+# Set up: nushell sources only files that are there when it reads its
+# configuration, so the code goes to a file first, in env.nu (the file
+# $nu.env-path names):
+#   hopdir --init nu | save -f ($nu.default-config-dir | path join hopdir.nu)
+# and config.nu (the file $nu.config-path names), above any cd of your own,
+# reads it:
+#   source ($nu.default-config-dir | path join hopdir.nu)
+# or reads the installed file:
 #   source @HOPDIR_SHARE_DIR@/hopdir.nu
 #
 # hopdir prints "cd " and a path; c changes to that path literally. Never
@@ -13,6 +19,7 @@
 # cd's, or c's own when hopdir's output is no path that nushell can hold or
 # its cd can take (bytes that are not UTF-8, control characters).
 
+# hopdir --init --cmd NAME: the lines from here on name c as NAME.
 # def replaces an alias c.
 def --env c [...fragments: string] {
   # Bytes, all of them: a captured string would lose a trailing line feed.

@@ -1,6 +1,8 @@
 # Defines c for PowerShell: c ab gh changes to the folder that hopdir finds.
-# Dot-source it from $PROFILE:  . C:\path\to\hopdir.ps1
+# Set up, in $PROFILE:  Invoke-Expression (& hopdir.exe --init powershell | Out-String)
+# or dot-source this file from there:  . C:\path\to\hopdir.ps1
 # hopdir.exe must be on PATH. The found path is used literally, never run.
+# hopdir --init --cmd NAME: the lines from here on name c as NAME.
 function c {
     $savedEncoding = [Console]::OutputEncoding
     [Console]::OutputEncoding = [Text.UTF8Encoding]::new($false)  # hopdir writes UTF-8

@@ -1,5 +1,7 @@
 # hopdir's c command for tcsh, an alias: tcsh has no functions.
 # Set up: add this line to ~/.tcshrc:
+#   hopdir --init tcsh | source /dev/stdin
+# or read the installed file:
 #   source @HOPDIR_SHARE_DIR@/hopdir.tcsh
 #
 # hopdir prints "cd " and a path; this alias changes to that path literally.
@@ -21,6 +23,7 @@
 # A builtin behind "" is out of reach of aliases (behind a backslash tcsh
 # would look for a program); set with a list in parentheses, and if, must
 # stay bare: an alias of the user's named set or if still reaches them.
+# hopdir --init --cmd NAME: the lines from here on name c as NAME.
 alias c 'set __hopdir_args = ( \!* )\
 set __hopdir_out = ( `\seq -f x%gy $#__hopdir_args` )\
 set __hopdir_out = ( $__hopdir_out:gs/x/\"\$__hopdir_args\[/:gs/y/\]\"/:q )\

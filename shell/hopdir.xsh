@@ -1,5 +1,7 @@
 # hopdir's c command for xonsh, a callable alias.
 # Set up: add this line to ~/.xonshrc:
+#   execx($(hopdir --init xonsh))
+# or read the installed file:
 #   source @HOPDIR_SHARE_DIR@/hopdir.xsh
 #
 # hopdir prints "cd " and a path; c changes to that path literally. Never
@@ -66,5 +68,6 @@ def _hopdir_make_c():
     return c
 
 
+# hopdir --init --cmd NAME: the lines from here on name c as NAME.
 aliases["c"] = _hopdir_make_c()
 del _hopdir_make_c

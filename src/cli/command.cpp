@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/options.h"
+#include "cli/shell_init.h"
 #include "cli/start_folder.h"
 #include "platform/folder.h"
 #include "search/exclude.h"
@@ -78,16 +79,19 @@ constexpr const char* HELP =
     "                      [...]); repeatable, beside the list in HOPDIR_EXCLUDE\n"
     "      --one-file-system\n"
     "                      enter no folder on another file system than the start's\n"
+    "      --init SHELL    print the shell code that defines c and ci: bash, zsh,\n"
+    "                      sh, fish, tcsh, elvish, xonsh, nu, powershell, cmd\n"
+    "      --cmd NAME      with --init: name them NAME and NAMEi instead\n"
     "  -h, --help          show this help\n"
     "  -V, --version       show the version\n"
     "\n"
-    "hopdir only prints; the shell function c changes folder. Add to ~/.bashrc\n"
-    "(or ~/.zshrc, ~/.kshrc, ~/.mkshrc):  . " HOPDIR_SHARE_DIR
-    "/hopdir.sh\n"
-    "fish, in ~/.config/fish/config.fish:  source " HOPDIR_SHARE_DIR
-    "/hopdir.fish\n"
+    "hopdir only prints; the shell function c changes folder. Set it up with\n"
+    "one line in the shell's start-up file:\n"
+    "  bash, ~/.bashrc                   eval \"$(hopdir --init bash)\"\n"
+    "  zsh, ~/.zshrc                     eval \"$(hopdir --init zsh)\"\n"
+    "  fish, ~/.config/fish/config.fish  hopdir --init fish | source\n"
     "Then \"c us lo\" goes to /usr/local, and \"ci us\" picks from every match.\n"
-    "More in \"man hopdir\".\n";
+    "The other shells, and more: \"man hopdir\".\n";
 
 void showUsage(const FileSystem& files, Terminal& terminal) {
   const std::string sep(1, files.pathSeparator());
@@ -137,6 +141,24 @@ int writeOut(Terminal& terminal, std::string_view text) {
   return report(terminal, "write to standard output", terminal.describe(written.error));
 }
 
+// --init's code, or the reason there is none.
+int writeInit(Terminal& terminal, const Options& options, int argc) {
+  if (options.init.empty()) {
+    terminal.consoleWrite("hopdir: --cmd needs --init SHELL. Try 'hopdir --help'.");
+    return 1;
+  }
+  if (options.firstFragment < argc) {
+    terminal.consoleWrite("hopdir: --init takes no fragments. Try 'hopdir --help'.");
+    return 1;
+  }
+  ShellInit init = shellInit(options.init.back(), options.cmd.empty() ? "c" : options.cmd.back());
+  if (!init.ok) {
+    terminal.consoleWrite(init.text);
+    return 1;
+  }
+  return writeOut(terminal, init.text);
+}
+
 int run(FileSystem& files, Terminal& terminal, int argc, char** argv) {
   Options options = parseOptions(argc, argv);
   if (!options.unknown.empty()) {
@@ -150,6 +172,7 @@ int run(FileSystem& files, Terminal& terminal, int argc, char** argv) {
   }
   if (options.help) return writeOut(terminal, HELP);
   if (options.version) return writeOut(terminal, "hopdir " HOPDIR_VERSION "\n");
+  if (!options.init.empty() || !options.cmd.empty()) return writeInit(terminal, options, argc);
 
   // argv[0] is the program; a caller may pass no argument vector at all.
   std::vector<std::string> fragments;

@@ -56,6 +56,10 @@ Options parseOptions(int argc, char** argv) {
     } else if (takeArgument(argc, argv, &o.firstFragment, "--from", "-C", &o.from,
                             &o.missingArgument) ||
                takeArgument(argc, argv, &o.firstFragment, "--exclude", "", &o.exclude,
+                            &o.missingArgument) ||
+               takeArgument(argc, argv, &o.firstFragment, "--init", "", &o.init,
+                            &o.missingArgument) ||
+               takeArgument(argc, argv, &o.firstFragment, "--cmd", "", &o.cmd,
                             &o.missingArgument)) {
       if (!o.missingArgument.empty()) break;
     } else {

@@ -16,6 +16,10 @@ struct Options {
   std::vector<std::string> exclude;  // --exclude patterns
   bool oneFileSystem = false;
   std::string missingArgument;  // an option given without its argument, if any
+  // --init SHELL: the shell code, c and ci named by --cmd NAME. The last
+  // one given counts.
+  std::vector<std::string> init;
+  std::vector<std::string> cmd;
 };
 
 // Reads options from argv[1] on, up to the first argument that is not one:

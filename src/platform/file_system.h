@@ -152,7 +152,8 @@ class FileSystem {
 
   // Called once on the command's thread before the first worker starts,
   // and at the start of each worker thread, so that the platform can make
-  // room for them and give each what it needs of its own.
+  // room for them and give each what it needs of its own. The open folder
+  // `keep` stays open, and the same handle, on the worker.
   virtual void prepareWorkers() {}
-  virtual void enterWorker() {}
+  virtual void enterWorker(FolderHandle keep) { (void)keep; }
 };

@@ -225,22 +225,26 @@ class PosixFileSystem final : public FileSystem {
 #endif
   }
 
-  // A descriptor table of the worker's own: threads that share one spend
-  // their time waiting for its lock at every open and close. Where that
-  // fails the worker simply shares the table.
   // A worker's own descriptor table: opens and closes no longer wait on
-  // the other threads'. The copy it starts with holds the descriptors the
-  // other threads had open, which it never uses; closing them in its own
-  // table touches no other thread's and leaves it the whole limit.
-  void enterWorker() override {
+  // the other threads'. Where that fails the worker simply shares the
+  // table. The copy it starts with holds the descriptors the other threads
+  // had open, which it never uses but `keep`; closing them in its own table
+  // touches no other thread's and leaves it the whole limit.
+  void enterWorker(FolderHandle keep) override {
     // ThreadSanitizer follows descriptors by number across the process, so
     // tables of their own would look to it like races on one descriptor.
 #if defined(__linux__) && !defined(__SANITIZE_THREAD__)
 #ifdef SYS_close_range
-    if (unshare(CLONE_FILES) == 0) (void)syscall(SYS_close_range, 3u, ~0u, 0u);
+    if (unshare(CLONE_FILES) == 0) {
+      auto fd = static_cast<unsigned>(keep);
+      if (fd > 3) (void)syscall(SYS_close_range, 3u, fd - 1, 0u);
+      (void)syscall(SYS_close_range, std::max(fd + 1, 3u), ~0u, 0u);
+    }
 #else
     (void)unshare(CLONE_FILES);
 #endif
+#else
+    (void)keep;
 #endif
   }
 

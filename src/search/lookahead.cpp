@@ -41,7 +41,7 @@ std::shared_ptr<WalkTask> Lookahead::popQueued() {
 }
 
 void Lookahead::work() {
-  fs_.enterWorker();
+  fs_.enterWorker(shared_.startFolder);
   std::unique_ptr<FolderReader> reader;
   try {
     reader = fs_.newReader();

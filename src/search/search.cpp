@@ -87,6 +87,17 @@ void Search::maybeStartLookahead() {
     workers = static_cast<unsigned>(std::min<std::size_t>(workers, fit));
   }
   if (workers == 0) return;
+  // A descriptor of the start of the workers' own, below which they open
+  // the ranges they are handed, as the walk they came from went.
+  FolderHandle start = NO_FOLDER;
+  FolderHandle own = !sources_.empty() && sources_.front().walk != nullptr
+                         ? sources_.front().walk->startFolder()
+                         : NO_FOLDER;
+  Outcome o = own != NO_FOLDER ? fs_.openBelow(own, ".", &start) : fs_.openPath(startPath_, &start);
+  if (!o.ok()) return;
+  lookaheadStart_ = Folder(fs_, start);
+  shared_->startFolder = start;
+  shared_->startPathLength = startPath_.size();
   lookahead_ = std::make_unique<Lookahead>(fs_, *shared_, workers);
   for (Source& s : sources_) {
     if (s.walk != nullptr) s.walk->setLookahead(lookahead_.get());

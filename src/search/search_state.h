@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/folder.h"
 
 // 0 when the lowercased fragment does not occur in name, else 1 + index of
 // the first occurrence. The name's letters A to Z are compared as a to z;
@@ -131,6 +132,7 @@ class Search {
   std::unique_ptr<FolderReader> reader_;  // this thread's
   std::unique_ptr<Blame> merged_;         // what the sources taken so far saw
   std::vector<Source> sources_;           // innermost last
+  Folder lookaheadStart_;                 // outlives the look-ahead
   std::unique_ptr<Lookahead> lookahead_;
   std::string startPath_;
   bool fromCurrent_;

@@ -50,6 +50,7 @@ void Walk::startAtRoot(Folder start, const std::string& startPath, const FolderI
 void Walk::startTask(WalkTask& task) {
   root_ = level_ = task.level;
   base_ = root_ - 1;
+  inRange_ = true;
   Level& parent = at(root_ - 1);
   path_ = task.parentPath;
   parent.pathLength = path_.size();
@@ -115,8 +116,18 @@ Outcome Walk::ensureOpen(std::size_t L) {
   std::size_t above = L;
   while (above > top && !at(above - 1).folder.open()) --above;
   FolderHandle handle = NO_FOLDER;
-  // The folder it opens below stays open; from the root, none is open.
+  // The folder it opens below stays open; from the start or the root, none
+  // of this walk's is.
   Outcome o = withHandles(above > top ? above - 1 : top, [&] {
+    if (above == top && inRange_ && shared_.startFolder != NO_FOLDER) {
+      // A handed-out range: below the start, as the walk it came from went,
+      // whatever lies above the start.
+      const std::size_t from = shared_.startPathLength;
+      if (lv.pathLength == from) return fs_.openBelow(shared_.startFolder, ".", &handle);
+      return fs_.openBelow(shared_.startFolder,
+                           std::string_view(path_).substr(from + 1, lv.pathLength - from - 1),
+                           &handle);
+    }
     if (above == top)
       return fs_.openPath(std::string_view(path_).substr(0, lv.pathLength), &handle);
     std::size_t from = at(above - 1).pathLength + 1;

@@ -49,6 +49,8 @@ class Walk {
   WalkStep searchStep();
 
   const std::string& path() const { return path_; }
+  // The start folder of a walk from the root, while it is open.
+  FolderHandle startFolder() { return inRange_ ? NO_FOLDER : at(0).folder.handle(); }
   const SearchFailure& failure() const { return failure_; }
   // After Failed: the status of the call that failed.
 
@@ -88,6 +90,7 @@ class Walk {
   std::size_t level_ = 1;     // the deepest level whose list is in use
   bool scanPending_ = false;  // the root list is still to be read
   std::size_t pauseAt_ = SIZE_MAX;
+  bool inRange_ = false;  // walks a handed-out range
   std::string path_;
   SearchFailure failure_;
   bool givesBack_ = false;

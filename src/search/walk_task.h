@@ -22,6 +22,10 @@ struct WalkShared {
   bool oneFileSystem = false;
   bool startVolumeKnown = false;
   std::uint64_t startVolume = 0;
+  // A folder that walks of handed-out ranges open their own below: the
+  // start, open for the look-ahead's whole life, and its path's length.
+  FolderHandle startFolder = NO_FOLDER;
+  std::size_t startPathLength = 0;
   std::atomic<bool> stop{false};  // the search is over: walks on other threads end
 };
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # What an install puts where, and that it says so: installs the build into
-# a staging folder (DESTDIR) and checks that the help, the shell files'
-# set-up comments and the man page name the prefix the build was configured
-# with, and that the start-up line a file names works from there.
+# a staging folder (DESTDIR) and checks that the shell files' set-up
+# comments and the man page name the prefix the build was configured with
+# (the help names no place: its start-up lines use --init), and that the
+# start-up line of hopdir.sh works from there, bash's and zsh's completion
+# read from beside it.
 # Run as: install.sh HOPDIR BUILD-DIR PREFIX.
 set -u
 hopdir=$1
@@ -21,10 +23,16 @@ DESTDIR=$tmp/root cmake --install "$build" >/dev/null || exit 1
 staged=$tmp/root$share
 
 help=$("$hopdir" --help)
+# The line is the help's text:
+# shellcheck disable=SC2016
 case $help in
-  *". $share/hopdir.sh"*"source $share/hopdir.fish"*) ;;
-  *) fail "hopdir --help does not name $share: [$help]" ;;
+  *share/hopdir*) fail "hopdir --help names a place: [$help]" ;;
+  *'eval "$(hopdir --init bash)"'*) ;;
+  *) fail "hopdir --help shows no start-up line: [$help]" ;;
 esac
+for file in hopdir-complete.bash hopdir-complete.zsh; do
+  [ -f "$staged/$file" ] || fail "no $share/$file"
+done
 for file in hopdir.sh hopdir.fish hopdir.tcsh hopdir.elv hopdir.xsh hopdir.nu hopdir-keys.bash \
   hopdir-keys.zsh hopdir-keys.fish; do
   if [ ! -f "$staged/$file" ]; then
@@ -42,7 +50,17 @@ esac
 # The start-up line of hopdir.sh, with the staging folder in front.
 mkdir -p "$tmp/tree/abcdef/ghijklm" || exit 1
 line=$(sed -n 's/^#   \(\. .*\)$/\1/p' "$staged/hopdir.sh")
+want="$(cd "$tmp/tree/abcdef/ghijklm" && pwd -P)"
+# shellcheck disable=SC2016
 got=$(cd "$tmp/tree" && PATH="$(dirname "$hopdir"):$PATH" bash -c \
-  "${line/"$share"/"$staged"}"'; c .ab gh && pwd -P' 2>&1)
-[ "$got" = "$(cd "$tmp/tree/abcdef/ghijklm" && pwd -P)" ] || fail "[$line] from the staging folder: [$got]"
+  "${line/"$share"/"$staged"}"'; complete -p c; c .ab gh && pwd -P' 2>&1)
+[ "$got" = "complete -o nosort -F _hopdir_complete c
+$want" ] || fail "[$line] from the staging folder, in bash: [$got]"
+if command -v zsh >/dev/null 2>&1; then
+  # shellcheck disable=SC2016
+  got=$(cd "$tmp/tree" && PATH="$(dirname "$hopdir"):$PATH" zsh -f -c \
+    'autoload -Uz compinit; compinit -u -D; '"${line/"$share"/"$staged"}"'; print -r -- $_comps[c]; c .ab gh && pwd -P' 2>&1)
+  [ "$got" = "_hopdir_complete
+$want" ] || fail "[$line] from the staging folder, in zsh: [$got]"
+fi
 [ "$fails" -eq 0 ]

@@ -9,14 +9,17 @@
 # lives under its strict mode. Sessions: without fzf and with a key of the
 # user's choice, every hostile name of tree.sh; with fzf (picked by typing
 # a query, as a user would) and the default key; with HOPDIR_KEY='' (no
-# binding). Run as: keys.sh HOPDIR SOURCE-DIR. Exits with 77, a skip, when
-# python3, fzf or one of the shells is missing, after running the rest.
+# binding). Run as: keys.sh HOPDIR SOURCE-DIR SHELL-FILES, SHELL-FILES the
+# build's folder of shell files as they are installed. Exits with 77, a
+# skip, when python3, fzf or one of the shells is missing, after running
+# the rest.
 # Lines for the shells under test are written in single quotes, for them
 # to expand:
 # shellcheck disable=SC2016
 set -u
 hopdir=$1
 src=$2
+files=$3
 fails=0
 skipped=''
 fail() {
@@ -251,10 +254,10 @@ for shell in bash zsh fish; do
           echo "PS1='P> '"
           if [ "$session" = plain ]; then
             echo 'shopt -s localvar_inherit'
-            attrs "$src/shell/hopdir-keys.bash" 'declare -u'
+            attrs "$files/hopdir-keys.bash" 'declare -u'
           fi
           [ "$session" = fzf ] || printf 'HOPDIR_KEY=%q\n' "$value"
-          printf '. %q\n' "$src/shell/hopdir.sh" "$src/shell/hopdir-keys.bash"
+          printf '. %q\n' "$files/hopdir.sh" "$files/hopdir-keys.bash"
           echo 'PATH=$T_PATH'
         } >"$tmp/rc"
         ;;
@@ -266,9 +269,9 @@ for shell in bash zsh fish; do
           # Where a "~" after "=" is a home folder.
           [ "$session" = plain ] && echo 'setopt magic_equal_subst'
           echo "PS1='P> '"
-          [ "$session" = plain ] && attrs "$src/shell/hopdir-keys.zsh" 'typeset -gu'
+          [ "$session" = plain ] && attrs "$files/hopdir-keys.zsh" 'typeset -gu'
           [ "$session" = fzf ] || printf 'HOPDIR_KEY=%q\n' "$value"
-          printf '. %q\n' "$src/shell/hopdir.sh" "$src/shell/hopdir-keys.zsh"
+          printf '. %q\n' "$files/hopdir.sh" "$files/hopdir-keys.zsh"
           echo 'PATH=$T_PATH'
         } >"$tmp/zdot/.zshrc"
         ;;
@@ -285,7 +288,7 @@ for shell in bash zsh fish; do
             nokey) echo "set -g HOPDIR_KEY ''" ;;
             *) ;;
           esac
-          printf 'source %q\n' "$src/shell/hopdir.fish" "$src/shell/hopdir-keys.fish"
+          printf 'source %q\n' "$files/hopdir.fish" "$files/hopdir-keys.fish"
           echo 'set -gx PATH $T_PATH'
         } >"$XDG_CONFIG_HOME/fish/config.fish"
         ;;

@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
-# Runs the c function's cases in one shell: run.sh SHELL HOPDIR SOURCE-DIR.
-# Exits with 77, which the test registration counts as a skip, when that
-# shell is not installed.
+# Runs the c function's cases in one shell:
+#   run.sh SHELL HOPDIR SOURCE-DIR SHELL-FILES [init]
+# SHELL-FILES is the build's folder of shell files as they are installed;
+# the cases read the one for SHELL, or, given init, the code of hopdir
+# --init loaded the way the README says, and then also check that --init
+# defines what the installed file does. Exits with 77, which the test
+# registration counts as a skip, when that shell is not installed.
 set -u
 shell=$1
 hopdir=$2
 src=$3
+files=$4
+mode=${5-installed}
 
 if ! command -v "$shell" >/dev/null 2>&1; then
   echo "skipped: $shell is not installed"
@@ -37,7 +43,8 @@ case $shell in
     # the cases compare the variables they have before and after. That
     # happens here first, as in a home where fish has run before.
     fish -c 'emit fish_prompt' </dev/null >/dev/null 2>&1
-    fn=$src/shell/hopdir.fish
+    fn=$files/hopdir.fish
+    init='hopdir --init fish | source'
     cases=$src/tests/shell/cases.fish
     call='source $argv[1]; c .zzz; printf " rc=%s" $status'
     ;;
@@ -45,39 +52,73 @@ case $shell in
     # -f: no start-up files of the machine's. An alias is expanded only
     # on a line after the one that defines it.
     run=(tcsh -f)
-    fn=$src/shell/hopdir.tcsh
+    fn=$files/hopdir.tcsh
+    init='hopdir --init tcsh | source /dev/stdin'
     cases=$src/tests/shell/cases.tcsh
     call=$'source $1:q\nc .zzz\nprintf " rc=%s" $status'
     ;;
   elvish)
     # The editor's add-var, which hands c to an interactive shell, has a
     # stand-in here.
-    fn=$src/shell/hopdir.elv
+    fn=$files/hopdir.elv
+    init='eval (hopdir --init elvish | slurp) &ns=(ns [&edit:=$edit:])'
     cases=$src/tests/shell/cases.elv
     call='var c~; eval (slurp < $args[0]) &ns=(ns [&edit:=(ns [&add-var~={|n v| set c~ = $v }])])
       var e = ?(c .zzz); print " rc="$e[reason][exit-status]'
     ;;
   xonsh)
     run=(xonsh --no-rc)
-    fn=$src/shell/hopdir.xsh
+    fn=$files/hopdir.xsh
+    init='execx($(hopdir --init xonsh))'
     cases=$src/tests/shell/cases.xsh
     call=$'import sys\nsource @(sys.argv[1])\nprint(" rc=%d" % ![c .zzz].returncode, end="")'
     ;;
   nu)
     # source takes only a constant: the paths are written into the code.
     run=(nu --no-config-file)
-    fn=$src/shell/hopdir.nu
+    fn=$files/hopdir.nu
+    init="hopdir --init nu | save -f '$home/hopdir.nu'"
     cases=$src/tests/shell/cases.nu
-    call="source '$fn'
+    call="source 'FILE'
       let e = try { c .zzz; null } catch {|e| \$e }
       print --no-newline \$' rc=(\$e.exit_code)'"
     ;;
   *)
-    fn=$src/shell/hopdir.sh
+    fn=$files/hopdir.sh
+    case $shell in
+      bash | zsh) init="eval \"\$(hopdir --init $shell)\"" ;;
+      *) init='eval "$(hopdir --init sh)"' ;;
+    esac
     cases=$src/tests/shell/cases.sh
     call='. "$1"; c .zzz; printf " rc=%s" "$?"'
     ;;
 esac
+# With init, the cases read the code hopdir --init prints, from a file,
+# in each shell's own way, with a user's aliases and functions in place;
+# the strict modes and the terminal read it through the README's start-up
+# line, which init.sh also tries with an alias c in place.
+line=$fn
+if [ "$mode" = init ]; then
+  # The line is the README's (nushell's names a file of the test's own).
+  if ! sed 's/\\|/|/g' "$src/README.md" | grep -q -F -- "${init%% save -f *}"; then
+    echo "FAIL: the README has no start-up line [$init]"
+    exit 1
+  fi
+  line=$home/start-up-line
+  printf '%s\n' "$init" >"$line" || exit 1
+  fn=$home/init-code
+  case $shell in
+    nu)
+      # The README's env.nu line writes the file that config.nu sources.
+      nu --no-config-file -c "$init" || exit 1
+      fn=$home/hopdir.nu line=$fn
+      ;;
+    dash | ksh | mksh) hopdir --init sh >"$fn" || exit 1 ;;
+    elvish) hopdir --init elvish >"$fn" || exit 1 ;;
+    *) hopdir --init "$shell" >"$fn" || exit 1 ;;
+  esac
+fi
+call=${call//FILE/$line}
 
 # No controlling terminal: hopdir's messages, and the line end after them,
 # go to standard error, where the cases can see them.
@@ -111,7 +152,10 @@ else
 fi
 
 # Loaded and used under a caller's hostile settings.
-bash "$src/tests/shell/settings.sh" "$shell" "$fn" "$termpy" || exit 1
+bash "$src/tests/shell/settings.sh" "$shell" "$line" "$termpy" || exit 1
+if [ "$mode" = init ]; then
+  bash "$src/tests/shell/init.sh" "$shell" "$files" || exit 1
+fi
 
 # On a terminal both go to the terminal, not to standard error.
 empty=$(mktemp -d) || exit 1
@@ -122,7 +166,7 @@ if ! SHELL=/bin/sh script -qec true /dev/null </dev/null >/dev/null 2>&1; then
   exit 0
 fi
 seen=$(cd "$empty" &&
-  SHELL=/bin/sh script -qec "${run[*]} '$empty/call' '$fn' 2>'$empty/err'" /dev/null </dev/null)
+  SHELL=/bin/sh script -qec "${run[*]} '$empty/call' '$line' 2>'$empty/err'" /dev/null </dev/null)
 want=$'Sorry, similar names not found. Nothing in '"$empty"$' matches "zzz".\r\n rc=1'
 if [ "$seen" != "$want" ] || [ -s "$empty/err" ]; then
   printf 'FAIL: on a terminal, c .zzz showed [%q] and wrote %s bytes to standard error\n' \

@@ -99,11 +99,13 @@ done
 
 # The names the functions work in, and those they once did: b held the
 # builtin word in c, LC_ALL is set for the menu's awk, the rest are bash's
-# and zsh's completion. A caller may have given any of them an attribute
+# and zsh's completion, now and before. A caller may have given any of them an attribute
 # (an integer or a case-folding one mangles what is stored; an array or a
 # reference stores it elsewhere; a read-only one refuses it) or a value.
 # (Not path in zsh, where it is PATH.)
-names='b LC_ALL cur q i REPLY frags paths w p _hopdir_line _hopdir_list _hopdir_list_at _hopdir_then'
+names='b LC_ALL cur q i REPLY frags paths w p word name _hopdir_line _hopdir_list _hopdir_list_at
+  _hopdir_then _hopdir_word _hopdir_path _hopdir_i _hopdir_frags _hopdir_paths _hopdir_item
+  _hopdir_rest _hopdir_char _hopdir_quote _hopdir_text'
 [ "$shell" = zsh ] || names="$names path"
 case $shell in
   bash) attrs=('declare -i' 'declare -u' 'declare -l' 'declare -a' 'declare -A'
@@ -166,6 +168,8 @@ done
 # typed.)
 if [ "$shell" = zsh ] && [ -n "$termpy" ]; then
   mkdir "$tmp/zdot" || exit 1
+  # The start-up file is zsh's to expand:
+  # shellcheck disable=SC2016
   printf '%s\n' '. "$T_ATTRS"' 'PS1="P> "' 'autoload -Uz compinit' 'compinit -u -D' \
     '. "$T_FN"' 'cd "$T_DIR" || exit 1' 'PATH=$T_PATH' >"$tmp/zdot/.zshrc"
   for attr in "${attrs[@]}"; do

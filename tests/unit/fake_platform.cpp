@@ -296,7 +296,7 @@ void FakeFileSystem::prepareWorkers() {
   ++workersPrepared;
 }
 
-void FakeFileSystem::enterWorker() {
+void FakeFileSystem::enterWorker(FolderHandle) {
   Lock lock(mutex_);
   ++workersEntered;
   workerOpen_.emplace(std::this_thread::get_id(), 0);

@@ -100,7 +100,7 @@ class FakeFileSystem final : public FileSystem, public FakeFiles {
   // Its threads share one count of open folders, as one descriptor table.
   std::size_t sharedHandleLimit() override { return maxOpen; }
   void prepareWorkers() override;
-  void enterWorker() override;
+  void enterWorker(FolderHandle keep) override;
 
  private:
   class Reader;

@@ -15,22 +15,24 @@ class Lookahead : public FakeTest {
   // The run on one thread, then with `threads` from the first folder
   // listed, and `maxOpen` folders open at once among all of them.
   void expectSameOnThreads(const std::vector<std::string>& args, unsigned threads,
-                           std::size_t maxOpen, const std::string& what) {
+                           std::size_t maxOpen, const std::string& what,
+                           const std::string& cwd = "") {
     files.recordEntered = false;
     files.maxOpen = maxOpen;
     files.threads = 1;
     terminal.variables = {{"HOPDIR_THREADS", "1"}};
-    FakeRun one = fakeRun(args);
+    FakeRun one = fakeRun(args, cwd);
     files.threads = threads;
     terminal.variables = {{"HOPDIR_THREADS", std::to_string(threads)},
                           {"HOPDIR_PARALLEL_AFTER", "0"}};
-    FakeRun many = fakeRun(args);
+    FakeRun many = fakeRun(args, cwd);
     EXPECT_EQ(many.exitCode, one.exitCode) << what;
     EXPECT_EQ(many.out, one.out) << what;
     EXPECT_EQ(many.console, one.console) << what;
   }
 
-  void expectSameEverywhere(const std::vector<std::string>& args, const std::string& what) {
+  void expectSameEverywhere(const std::vector<std::string>& args, const std::string& what,
+                            const std::string& cwd = "") {
     for (unsigned threads : {2u, 4u, 9u}) {
       // Where threads share few descriptors, fewer of them walk.
       for (std::size_t maxOpen : {SIZE_MAX, std::size_t{60}, std::size_t{30}}) {
@@ -39,8 +41,8 @@ class Lookahead : public FakeTest {
         std::string at = what + ", " + std::to_string(threads) + " threads, " +
                          (maxOpen == SIZE_MAX ? std::string("any") : std::to_string(maxOpen)) +
                          " open";
-        expectSameOnThreads(args, threads, maxOpen, at);
-        expectSameOnThreads(list, threads, maxOpen, at + ", --list");
+        expectSameOnThreads(args, threads, maxOpen, at, cwd);
+        expectSameOnThreads(list, threads, maxOpen, at + ", --list", cwd);
       }
     }
   }
@@ -211,4 +213,14 @@ TEST_F(LookaheadOnLateSubtrees, NeverMoreThreadsThanTheFileSystemAllows) {
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(files.workersEntered, allowed - 1) << allowed << " allowed";
   }
+}
+
+// A search from a folder below one that may not be entered: the walk goes
+// down from the folder it holds open, and so must the workers, however
+// the path from the root would resolve.
+TEST_F(Lookahead, WorkersGoDownFromTheStartNotFromTheRoot) {
+  fakeTree({"/q/s/a/x", "/q/s/b/y", "/q/s/c/x"});
+  fakeDir("/q").enterable = false;
+  expectSameEverywhere({".", "zz"}, "not found below a closed folder", "/q/s");
+  expectSameEverywhere({".", "y"}, "found below a closed folder", "/q/s");
 }

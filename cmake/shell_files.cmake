@@ -1,0 +1,75 @@
+# Turns the files of shell/ into what is installed and what hopdir --init
+# prints, from one text each: run as
+#   cmake -DSOURCE_DIR=... -DSTAGE_DIR=... -DGEN_DIR=... -DSHARE_DIR=... -P shell_files.cmake
+# Every file has @HOPDIR_SHARE_DIR@ replaced by SHARE_DIR, the folder they
+# are installed in. STAGE_DIR receives the files as they are installed
+# (hopdir.sh is the sh core followed by the lines that load bash's and
+# zsh's completion from beside it); GEN_DIR receives shell_files.cpp, which
+# holds every piece --init puts together, byte for byte.
+cmake_minimum_required(VERSION 3.16)
+
+foreach(var SOURCE_DIR STAGE_DIR GEN_DIR SHARE_DIR)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "shell_files.cmake needs -D${var}=...")
+  endif()
+endforeach()
+
+# The pieces, as --init knows them.
+set(pieces hopdir-core.sh hopdir-load.sh hopdir-complete.bash hopdir-complete.zsh hopdir.fish
+  hopdir.tcsh hopdir.elv hopdir.xsh hopdir.nu hopdir.ps1 c.cmd hopdir-keys.bash hopdir-keys.zsh
+  hopdir-keys.fish)
+file(MAKE_DIRECTORY ${STAGE_DIR} ${GEN_DIR}/pieces)
+foreach(piece ${pieces})
+  set(source ${SOURCE_DIR}/shell/${piece})
+  file(READ ${source} hex HEX)
+  if(hex STREQUAL "")
+    message(FATAL_ERROR "shell/${piece} is empty")
+  endif()
+  # Read as text, a file loses its carriage returns (c.cmd has them): only
+  # one that names the place is, and it may have none.
+  file(READ ${source} text)
+  if(text MATCHES "@HOPDIR_SHARE_DIR@")
+    if(hex MATCHES "^(..)*0d")
+      message(FATAL_ERROR "shell/${piece} has carriage returns")
+    endif()
+    string(REPLACE "@HOPDIR_SHARE_DIR@" "${SHARE_DIR}" text "${text}")
+    file(WRITE ${GEN_DIR}/pieces/${piece} "${text}")
+  else()
+    configure_file(${source} ${GEN_DIR}/pieces/${piece} COPYONLY)
+  endif()
+endforeach()
+
+# What is installed.
+file(READ ${GEN_DIR}/pieces/hopdir-core.sh core)
+file(READ ${GEN_DIR}/pieces/hopdir-load.sh load)
+file(WRITE ${STAGE_DIR}/hopdir.sh "${core}${load}")
+foreach(piece hopdir-complete.bash hopdir-complete.zsh hopdir.fish hopdir.tcsh hopdir.elv
+    hopdir.xsh hopdir.nu hopdir.ps1 c.cmd hopdir-keys.bash hopdir-keys.zsh hopdir-keys.fish)
+  configure_file(${GEN_DIR}/pieces/${piece} ${STAGE_DIR}/${piece} COPYONLY)
+endforeach()
+
+# What --init prints: each piece as an array of its bytes, 16 a line.
+set(cpp "// Written by cmake/shell_files.cmake from the files in shell/.\n")
+string(APPEND cpp "#include \"cli/shell_files.h\"\n\n#include <cstddef>\n\nnamespace {\n\n")
+set(entries "")
+set(index 0)
+foreach(piece ${pieces})
+  file(READ ${GEN_DIR}/pieces/${piece} hex HEX)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," hex "${hex}")
+  string(REGEX REPLACE "(0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,)"
+    "\\1\n    " hex "${hex}")
+  string(APPEND cpp "// shell/${piece}\nconst unsigned char PIECE_${index}[] = {\n    ${hex}};\n\n")
+  string(APPEND entries "    {\"${piece}\", PIECE_${index}, sizeof PIECE_${index}},\n")
+  math(EXPR index "${index} + 1")
+endforeach()
+string(APPEND cpp "struct Piece {\n  std::string_view name;\n  const unsigned char* bytes;\n"
+  "  std::size_t size;\n};\n\nconst Piece PIECES[] = {\n${entries}};\n\n}  // namespace\n\n"
+  "std::string_view shellFile(std::string_view name) {\n"
+  "  for (const Piece& piece : PIECES) {\n"
+  "    if (piece.name == name) return {reinterpret_cast<const char*>(piece.bytes), piece.size};\n"
+  "  }\n  return {};\n}\n")
+file(WRITE ${GEN_DIR}/shell_files.cpp "${cpp}")
+# All outputs are newer than the inputs now, so that the build runs this
+# again only when one of those changes.
+file(GLOB staged ${STAGE_DIR}/*)
+file(TOUCH ${staged} ${GEN_DIR}/shell_files.cpp)

@@ -1,0 +1,206 @@
+# shellcheck shell=bash
+# Completion for hopdir's c in bash 4.4 and later, read after the sh
+# functions (hopdir --init bash prints both; the installed hopdir.sh loads
+# this file from beside it).
+#
+# "c FRAGMENTS <Tab>" offers the paths hopdir --list gives for them, first
+# the one c would go to: in fzf when it is installed, else in bash's own
+# list. A completion replaces only the word under the cursor, so to make
+# the line "c PATH" it asks the terminal for its status (ESC [5n); the
+# answer (ESC [0n) arrives as typed keys, bound for that moment to a macro
+# that sets the line (and, for a list, presses Tab again on "c ", where the
+# list waits).
+#
+# Its locals have names of their own, fresh whatever attributes a caller
+# gave those names; the globals it keeps between calls (_hopdir_list,
+# _hopdir_list_at, _hopdir_line) are unset before they are set again. bash
+# can neither make a local of a read-only name nor unset one: then nothing
+# is offered.
+
+_hopdir_complete() {
+  \builtin local _hopdir_word _hopdir_path _hopdir_i 2>/dev/null &&
+    \builtin local -a _hopdir_frags _hopdir_paths 2>/dev/null || \builtin return 0
+  \builtin unset COMPREPLY
+  # c's only argument, from the list a pick left on this command line.
+  if [[ ${COMP_CWORD} -eq 1 ]] && _hopdir_listed "${COMP_WORDS[1]}"; then
+    \builtin return 0
+  fi
+  # The words up to the cursor as the shell will read them.
+  for ((_hopdir_i = 1; _hopdir_i <= COMP_CWORD; _hopdir_i++)); do
+    _hopdir_unquote "${COMP_WORDS[_hopdir_i]}" || \builtin return 0
+    _hopdir_frags+=("${_hopdir_word}")
+  done
+  _hopdir_word=${_hopdir_frags[-1]}
+  case ${_hopdir_word} in
+    */*)
+      # A path being typed as c's only argument: folders.
+      if [[ ${COMP_CWORD} -eq 1 ]]; then
+        \builtin compopt -o filenames 2>/dev/null
+        # The folders compgen prints are the answer, whatever its exit code.
+        # shellcheck disable=SC2312
+        \builtin mapfile -t COMPREPLY < <(\builtin compgen -d -- "${_hopdir_word}")
+      fi
+      \builtin return 0
+      ;;
+    '') \builtin unset '_hopdir_frags[-1]' ;;
+    *) ;;
+  esac
+  # Nothing for options, nor for fragments that c would refuse.
+  [[ ${#_hopdir_frags[@]} -gt 0 && ${_hopdir_frags[0]} != -?* ]] || \builtin return 0
+  for _hopdir_word in "${_hopdir_frags[@]}"; do
+    [[ ${_hopdir_word} != */* ]] || \builtin return 0
+  done
+  # What hopdir prints is the answer: none when it fails.
+  # shellcheck disable=SC2312
+  \builtin mapfile -d '' -t _hopdir_paths < <(\command hopdir --list --null -- "${_hopdir_frags[@]}")
+  if [[ ${#_hopdir_paths[@]} -eq 0 ]]; then
+    # hopdir said so on the terminal: give the line back below it.
+    _hopdir_line_end builtin
+    _hopdir_retype redraw-current-line
+    \builtin return 0
+  fi
+  if [[ ${#_hopdir_paths[@]} -gt 1 ]] && \command -v fzf >/dev/null 2>&1; then
+    _hopdir_path=$(_hopdir_capture _hopdir_choose builtin "${_hopdir_paths[@]}")
+    [[ ${_hopdir_path##*:} == 0 ]] || \builtin return 0
+    # The path chosen, without fzf's line end.
+    _hopdir_path=${_hopdir_path%:*}
+    _hopdir_paths=("${_hopdir_path%?}")
+  fi
+  # The paths quoted for the shell: each as c's only argument, or on the
+  # line the first word (c, as typed) and the only path, or the list for
+  # the next Tab.
+  if [[ ${#_hopdir_paths[@]} -eq 1 ]]; then
+    \builtin printf -v _hopdir_word '%q' "${_hopdir_paths[0]}"
+    if [[ ${COMP_CWORD} -eq 1 ]]; then
+      COMPREPLY=("${_hopdir_word}")
+    else
+      _hopdir_retype '"\e[9~"' "${COMP_WORDS[0]} ${_hopdir_word}"
+    fi
+    \builtin return 0
+  fi
+  _hopdir_unset _hopdir_list _hopdir_list_at || \builtin return 0
+  _hopdir_list_at=${HISTCMD-}
+  _hopdir_list=()
+  for _hopdir_path in "${_hopdir_paths[@]}"; do
+    \builtin printf -v _hopdir_word '%q' "${_hopdir_path}"
+    _hopdir_list+=("${_hopdir_word}")
+  done
+  if [[ ${COMP_CWORD} -eq 1 ]]; then
+    COMPREPLY=("${_hopdir_list[@]}")
+  else
+    _hopdir_retype '"\e[9~\t"' "${COMP_WORDS[0]} "
+  fi
+  \builtin return 0
+}
+
+# _hopdir_listed WORD: offers the paths of the list a pick left on this
+# command line that begin with WORD; false when there is none (and then
+# the list is forgotten).
+_hopdir_listed() {
+  \builtin local _hopdir_item 2>/dev/null || \builtin return 1
+  [[ ${_hopdir_list_at-} == "${HISTCMD-}" && -n ${_hopdir_list[0]+set} ]] || \builtin return 1
+  for _hopdir_item in "${_hopdir_list[@]}"; do
+    [[ ${_hopdir_item} != "$1"* ]] || COMPREPLY+=("${_hopdir_item}")
+  done
+  [[ -n ${COMPREPLY[0]+set} ]] && \builtin return 0
+  _hopdir_unset _hopdir_list _hopdir_list_at
+  \builtin return 1
+}
+
+# _hopdir_choose WORD PATH...: fzf's pick among the paths (WORD, for
+# _hopdir_capture, is builtin).
+_hopdir_choose() {
+  \builtin shift
+  \builtin printf '%s\0' "$@" | _hopdir_fzf 'c> '
+}
+
+# _hopdir_unset NAME...: unsets the globals, with any attribute a caller
+# gave them: -n a reference itself rather than what it names, -v the rest.
+# False for a read-only one.
+_hopdir_unset() {
+  \builtin unset -n "$@" 2>/dev/null
+  \builtin unset -v "$@" 2>/dev/null
+}
+
+# _hopdir_retype KEYS [LINE]: binds the terminal's status answer to the
+# readline KEYS and asks for it; ESC [9~ among them sets the line to LINE.
+_hopdir_retype() {
+  if [[ $# -gt 1 ]]; then
+    _hopdir_unset _hopdir_line || \builtin return 0
+    _hopdir_line=$2
+  fi
+  \builtin bind -x '"\e[9~": _hopdir_set_line' 2>/dev/null &&
+    \builtin bind '"\e[0n": '"$1" 2>/dev/null &&
+    { \builtin printf '\e[5n' >/dev/tty; } 2>/dev/null
+  \builtin return 0
+}
+
+_hopdir_set_line() {
+  READLINE_LINE=${_hopdir_line-}
+  READLINE_POINT=${#READLINE_LINE}
+  _hopdir_unset _hopdir_line
+}
+
+# _hopdir_unquote WORD: sets _hopdir_word to WORD without its quotes, as
+# the shell would read it; fails on a word that would expand ($var,
+# $(...), `...`). (A lone backslash in single quotes is one.)
+# shellcheck disable=SC1003
+_hopdir_unquote() {
+  # (Quoted: behind builtin, local is no declaration that keeps its
+  # words whole.)
+  \builtin local _hopdir_rest="$1" _hopdir_char _hopdir_quote='' _hopdir_text 2>/dev/null ||
+    \builtin return 1
+  _hopdir_word=''
+  while [[ -n ${_hopdir_rest} ]]; do
+    _hopdir_char=${_hopdir_rest:0:1}
+    _hopdir_rest=${_hopdir_rest:1}
+    case ${_hopdir_quote}${_hopdir_char} in
+      "''" | '""') _hopdir_quote='' ;;
+      "'"?) _hopdir_word+=${_hopdir_char} ;;
+      '"\')
+        # In double quotes a backslash escapes only these.
+        if [[ ${_hopdir_rest} == [\"\\\$\`]* ]]; then
+          _hopdir_char=${_hopdir_rest:0:1}
+          _hopdir_rest=${_hopdir_rest:1}
+        fi
+        _hopdir_word+=${_hopdir_char}
+        ;;
+      '"$' | '"`' | '`') \builtin return 1 ;;
+      '"'?) _hopdir_word+=${_hopdir_char} ;;
+      "'" | '"') _hopdir_quote=${_hopdir_char} ;;
+      '\')
+        _hopdir_word+=${_hopdir_rest:0:1}
+        _hopdir_rest=${_hopdir_rest:1}
+        ;;
+      '$')
+        [[ ${_hopdir_rest} == "'"* ]] || \builtin return 1
+        # $'...': up to the first quote that no backslash escapes, read
+        # by the shell's own $'...'.
+        _hopdir_rest=${_hopdir_rest:1}
+        _hopdir_text=''
+        while [[ -n ${_hopdir_rest} && ${_hopdir_rest:0:1} != "'" ]]; do
+          if [[ ${_hopdir_rest:0:1} == '\' ]]; then
+            _hopdir_text+=${_hopdir_rest:0:2}
+            _hopdir_rest=${_hopdir_rest:2}
+          else
+            _hopdir_text+=${_hopdir_rest:0:1}
+            _hopdir_rest=${_hopdir_rest:1}
+          fi
+        done
+        [[ -n ${_hopdir_rest} ]] || \builtin return 1
+        _hopdir_rest=${_hopdir_rest:1}
+        # The text holds no unescaped quote: $'...' reads it as it is.
+        # shellcheck disable=SC2016
+        \builtin eval '_hopdir_char=$'"'${_hopdir_text}'"
+        _hopdir_word+=${_hopdir_char}
+        ;;
+      *) _hopdir_word+=${_hopdir_char} ;;
+    esac
+  done
+  [[ -z ${_hopdir_quote} ]]
+}
+
+# hopdir --init --cmd NAME: the lines from here on name c as NAME.
+if [[ ${BASH_VERSINFO[0]} -gt 4 || (${BASH_VERSINFO[0]} -eq 4 && ${BASH_VERSINFO[1]} -ge 4) ]]; then
+  \builtin complete -o nosort -F _hopdir_complete c
+fi

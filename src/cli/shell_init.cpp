@@ -1,0 +1,194 @@
+#include "cli/shell_init.h"
+
+#include <algorithm>
+#include <array>
+#include <span>
+#include <string_view>
+
+#include "cli/shell_files.h"
+
+namespace {
+
+// In every piece, the lines after the one that holds this name c (and ci)
+// and nothing else that is a word of its own.
+constexpr std::string_view RENAME_MARK = "hopdir --init --cmd NAME";
+
+// The words of the sh family that cannot name a function, or whose
+// function would take over what the code itself calls: reserved words,
+// the special builtins and those the code reaches builtins through.
+constexpr std::string_view SH_WORDS[] = {
+    "if",      "then",   "else",    "elif",    "fi",        "case",   "esac",     "for",
+    "select",  "while",  "until",   "do",      "done",      "in",     "function", "time",
+    "coproc",  "repeat", "foreach", "end",     "nocorrect", "noglob", "break",    "continue",
+    "eval",    "exec",   "exit",    "export",  "readonly",  "return", "set",      "shift",
+    "times",   "trap",   "unset",   "command", "builtin",   "local",  "typeset",  "declare",
+    "integer", "float",  "alias",   "unalias"};
+// The names fish keeps from functions.
+constexpr std::string_view FISH_WORDS[] = {
+    "and",    "argparse", "begin",  "break",  "builtin",  "case", "command", "continue", "else",
+    "end",    "eval",     "exec",   "for",    "function", "if",   "not",     "or",       "read",
+    "return", "set",      "status", "string", "switch",   "test", "time",    "while"};
+// tcsh refuses to alias these; c itself uses the rest bare.
+constexpr std::string_view TCSH_WORDS[] = {"alias", "unalias", "set",  "if",    "then",
+                                           "else",  "endif",   "eval", "unset", "cd"};
+// elvish's special commands.
+constexpr std::string_view ELVISH_WORDS[] = {"var", "set",      "tmp",    "del", "and",
+                                             "or",  "coalesce", "pragma", "fn",  "use",
+                                             "if",  "while",    "for",    "try"};
+// Python's keywords, which xonsh reads first.
+constexpr std::string_view XONSH_WORDS[] = {
+    "False", "None",     "True",  "and",    "as",   "assert", "async",  "await",    "break",
+    "class", "continue", "def",   "del",    "elif", "else",   "except", "finally",  "for",
+    "from",  "global",   "if",    "import", "in",   "is",     "lambda", "nonlocal", "not",
+    "or",    "pass",     "raise", "return", "try",  "while",  "with",   "yield",    "source"};
+// nushell's keywords.
+constexpr std::string_view NU_WORDS[] = {
+    "alias",  "break",  "const",      "continue", "def",  "do",    "else",   "export", "extern",
+    "for",    "hide",   "if",         "let",      "loop", "match", "module", "mut",    "overlay",
+    "return", "source", "source-env", "try",      "use",  "where", "while"};
+// PowerShell's keywords.
+constexpr std::string_view POWERSHELL_WORDS[] = {
+    "begin",   "break",        "catch",   "class",  "continue", "data", "define",
+    "do",      "dynamicparam", "else",    "elseif", "end",      "exit", "filter",
+    "finally", "for",          "foreach", "from",   "function", "if",   "in",
+    "param",   "process",      "return",  "switch", "throw",    "trap", "try",
+    "until",   "using",        "var",     "while",  "workflow"};
+// cmd's own commands, which a batch file of the same name never reaches.
+constexpr std::string_view CMD_WORDS[] = {
+    "assoc", "break", "call",  "cd",       "chdir",  "cls",    "color", "copy",     "date",
+    "del",   "dir",   "echo",  "endlocal", "erase",  "exit",   "for",   "ftype",    "goto",
+    "if",    "md",    "mkdir", "mklink",   "move",   "path",   "pause", "popd",     "prompt",
+    "pushd", "rd",    "rem",   "ren",      "rename", "rmdir",  "set",   "setlocal", "shift",
+    "start", "time",  "title", "type",     "ver",    "verify", "vol"};
+
+struct Shell {
+  std::string_view name;                    // as --init takes it
+  std::array<std::string_view, 2> pieces;   // the files, in order (the second may be empty)
+  std::string_view what;                    // what c is in that shell
+  std::span<const std::string_view> words;  // names it cannot take
+  bool hasCi;                               // defines ci beside c
+};
+
+constexpr std::array<Shell, 10> SHELLS = {{
+    {"bash", {"hopdir-core.sh", "hopdir-complete.bash"}, "a function", SH_WORDS, true},
+    {"zsh", {"hopdir-core.sh", "hopdir-complete.zsh"}, "a function", SH_WORDS, true},
+    {"sh", {"hopdir-core.sh", ""}, "a function", SH_WORDS, true},
+    {"fish", {"hopdir.fish", ""}, "a function", FISH_WORDS, true},
+    {"tcsh", {"hopdir.tcsh", ""}, "an alias", TCSH_WORDS, false},
+    {"elvish", {"hopdir.elv", ""}, "a command", ELVISH_WORDS, false},
+    {"xonsh", {"hopdir.xsh", ""}, "an alias", XONSH_WORDS, false},
+    {"nu", {"hopdir.nu", ""}, "a command", NU_WORDS, false},
+    {"powershell", {"hopdir.ps1", ""}, "a function", POWERSHELL_WORDS, false},
+    {"cmd", {"c.cmd", ""}, "a batch file", CMD_WORDS, false},
+}};
+
+// Other names users know the shells by.
+struct OtherName {
+  std::string_view name;
+  std::string_view shell;
+};
+constexpr std::array<OtherName, 5> OTHER_NAMES = {
+    {{"dash", "sh"}, {"ksh", "sh"}, {"mksh", "sh"}, {"nushell", "nu"}, {"pwsh", "powershell"}}};
+
+const Shell* findShell(std::string_view name) {
+  for (const OtherName& other : OTHER_NAMES) {
+    if (other.name == name) name = other.shell;
+  }
+  for (const Shell& shell : SHELLS) {
+    if (shell.name == name) return &shell;
+  }
+  return nullptr;
+}
+
+bool isWordChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '-';
+}
+
+// A letter or "_", then letters, digits or "_": a name every shell here can
+// give a function.
+bool isPlainName(std::string_view name) {
+  if (name.empty() || name.size() > 64 || (name[0] >= '0' && name[0] <= '9')) return false;
+  return std::all_of(name.begin(), name.end(), [](char c) { return c != '-' && isWordChar(c); });
+}
+
+// Why `name` cannot name c in `shell`; empty when it can.
+std::string refusal(const Shell& shell, std::string_view name) {
+  std::string text = "hopdir: --cmd \"";
+  text.append(name).append("\": ");
+  if (!isPlainName(name)) {
+    return text.append("not a name: a name is a letter or \"_\", then letters, digits or \"_\".");
+  }
+  if (name.starts_with("_hopdir") || name.starts_with("__hopdir")) {
+    return text.append("names that begin with _hopdir are the code's own.");
+  }
+  std::string ci(name);
+  ci.push_back('i');
+  for (std::string_view word : shell.words) {
+    if (word == name) {
+      return text.append(shell.name)
+          .append(" cannot make it ")
+          .append(shell.what)
+          .append(": it is a word of its own.");
+    }
+    if (shell.hasCi && word == ci) {
+      return text.append(shell.name)
+          .append(" cannot make \"")
+          .append(ci)
+          .append("\", ci's name, ")
+          .append(shell.what)
+          .append(": it is a word of its own.");
+    }
+  }
+  return "";
+}
+
+// `text` with each word c after the line that holds RENAME_MARK made
+// `name`, and each word ci made `name` + "i".
+std::string renamed(std::string_view text, std::string_view name) {
+  std::size_t mark = text.find(RENAME_MARK);
+  if (mark == std::string_view::npos || name == "c") return std::string(text);
+  std::size_t from = text.find('\n', mark);
+  if (from == std::string_view::npos) return std::string(text);
+  std::string out(text.substr(0, from));
+  for (std::size_t i = from; i < text.size();) {
+    if (!isWordChar(text[i])) {
+      out.push_back(text[i++]);
+      continue;
+    }
+    std::size_t end = i;
+    while (end < text.size() && isWordChar(text[end])) ++end;
+    std::string_view word = text.substr(i, end - i);
+    if (word == "c") {
+      out.append(name);
+    } else if (word == "ci") {
+      out.append(name).push_back('i');
+    } else {
+      out.append(word);
+    }
+    i = end;
+  }
+  return out;
+}
+
+}  // namespace
+
+ShellInit shellInit(std::string_view shellName, std::string_view name) {
+  const Shell* shell = findShell(shellName);
+  if (shell == nullptr) {
+    std::string text = "hopdir: --init \"";
+    text.append(shellName).append("\": no such shell. The shells:");
+    for (std::size_t i = 0; i < SHELLS.size(); ++i) {
+      text.append(i == 0 ? " " : ", ").append(SHELLS[i].name);
+      if (SHELLS[i].name == "sh") text.append(" (dash, ksh, mksh)");
+    }
+    return {false, text.append(".")};
+  }
+  std::string why = refusal(*shell, name);
+  if (!why.empty()) return {false, why};
+  std::string code;
+  for (std::string_view piece : shell->pieces) {
+    if (!piece.empty()) code.append(renamed(shellFile(piece), name));
+  }
+  return {true, code};
+}
