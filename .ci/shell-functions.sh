@@ -29,8 +29,14 @@ for dialect in sh dash bash ksh; do
 done
 shellcheck --enable=all shell/hopdir-complete.bash shell/hopdir-complete.zsh
 zsh -n shell/hopdir-complete.zsh
+# The key's files: bash's every check on; zsh's and fish's, which
+# shellcheck cannot read, their shell's syntax check.
+shellcheck --enable=all shell/hopdir-keys.bash
+zsh -n shell/hopdir-keys.zsh
+fish --no-execute shell/hopdir-keys.fish
 shellcheck -s sh tests/shell/cases.sh tests/shell/tree.sh
-shellcheck tests/shell/run.sh tests/shell/settings.sh tests/shell/init.sh tests/shell/install.sh
+shellcheck tests/shell/run.sh tests/shell/settings.sh tests/shell/init.sh tests/shell/install.sh \
+  tests/shell/keys.sh
 
 echo "== man page lint"
 # groff reports warnings but still exits 0.
@@ -83,6 +89,9 @@ usr/share/doc/hopdir/changelog.gz
 usr/share/doc/hopdir/copyright
 usr/share/hopdir/hopdir-complete.bash
 usr/share/hopdir/hopdir-complete.zsh
+usr/share/hopdir/hopdir-keys.bash
+usr/share/hopdir/hopdir-keys.fish
+usr/share/hopdir/hopdir-keys.zsh
 usr/share/hopdir/hopdir.elv
 usr/share/hopdir/hopdir.fish
 usr/share/hopdir/hopdir.nu
