@@ -11,7 +11,7 @@ export DEBIAN_FRONTEND=noninteractive
 apt-get install -y --no-upgrade bash zsh dash ksh mksh fish fzf python3 shellcheck groff-base mandoc
 apt-get install -y --no-upgrade lintian tcsh elvish xonsh
 # nushell is no Debian package: npm brings its binary, at the version that
-# the README names, into the build folder.
+# docs/shells.md names, into the build folder.
 command -v npm >/dev/null || apt-get install -y --no-upgrade npm
 npm install --no-save --no-audit --no-fund --prefix build-shell/npm nushell@0.115.1
 PATH="$PWD/build-shell/npm/node_modules/@nushell/$(node -p 'process.platform + "-" + process.arch')/bin:$PATH"
@@ -29,8 +29,14 @@ for dialect in sh dash bash ksh; do
 done
 shellcheck --enable=all shell/hopdir-complete.bash shell/hopdir-complete.zsh
 zsh -n shell/hopdir-complete.zsh
+# The key's files: bash's every check on; zsh's and fish's, which
+# shellcheck cannot read, their shell's syntax check.
+shellcheck --enable=all shell/hopdir-keys.bash
+zsh -n shell/hopdir-keys.zsh
+fish --no-execute shell/hopdir-keys.fish
 shellcheck -s sh tests/shell/cases.sh tests/shell/tree.sh
-shellcheck tests/shell/run.sh tests/shell/settings.sh tests/shell/init.sh tests/shell/install.sh
+shellcheck tests/shell/run.sh tests/shell/settings.sh tests/shell/init.sh tests/shell/install.sh \
+  tests/shell/keys.sh
 
 echo "== man page lint"
 # groff reports warnings but still exits 0.
@@ -77,12 +83,15 @@ dpkg-deb --info "$deb"
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg -x "$deb" "$root/pkg"
-# Exactly these files, where the README says.
+# Exactly these files, where docs/install.md says.
 expected='usr/bin/hopdir
 usr/share/doc/hopdir/changelog.gz
 usr/share/doc/hopdir/copyright
 usr/share/hopdir/hopdir-complete.bash
 usr/share/hopdir/hopdir-complete.zsh
+usr/share/hopdir/hopdir-keys.bash
+usr/share/hopdir/hopdir-keys.fish
+usr/share/hopdir/hopdir-keys.zsh
 usr/share/hopdir/hopdir.elv
 usr/share/hopdir/hopdir.fish
 usr/share/hopdir/hopdir.nu
@@ -98,8 +107,11 @@ if [ "$found" != "$expected" ]; then
 fi
 [ -x "$root/pkg/usr/bin/hopdir" ]
 
-# The unpacked binary and function, as a new user would set them up.
-mkdir -p "$root/tree/abcdef/ghijklm"
+# The unpacked binary and function, as a new user would set them up, in a
+# home of their own: fish writes its first-start files there.
+mkdir -p "$root/tree/abcdef/ghijklm" "$root/home"
+saved_home=$HOME
+export HOME=$root/home
 got=$(cd "$root/tree" && PATH="$root/pkg/usr/bin:$PATH" bash -c \
   '. "$1"; c .ab gh && pwd -P' sh "$root/pkg/usr/share/hopdir/hopdir.sh")
 [ "$got" = "$(cd "$root/tree/abcdef/ghijklm" && pwd -P)" ]
@@ -111,6 +123,11 @@ got=$(cd "$root/tree" && PATH="$root/pkg/usr/bin:$PATH" bash -c \
 got=$(cd "$root/tree" && PATH="$root/pkg/usr/bin:$PATH" fish -c \
   'source $argv[1]; c .ab gh; and pwd -P' "$root/pkg/usr/share/hopdir/hopdir.fish")
 [ "$got" = "$(cd "$root/tree/abcdef/ghijklm" && pwd -P)" ]
+# shellcheck disable=SC2016
+got=$(cd "$root/tree" && PATH="$root/pkg/usr/bin:$PATH" fish -c \
+  'hopdir --init fish | source; c .ab gh; and pwd -P')
+[ "$got" = "$(cd "$root/tree/abcdef/ghijklm" && pwd -P)" ]
+HOME=$saved_home
 mandoc -Tlint -W warning "$root/pkg/usr/share/man/man1/hopdir.1.gz"
 
 echo "== lintian"
@@ -119,4 +136,9 @@ echo "== lintian"
 # --show-overrides an overridden error would fail the run, so none here.
 lintian --fail-on error,warning "$deb"
 
+# Nor did anything since the tests change the home folder.
+if [ "$(home_listing)" != "$home_before" ]; then
+  echo "the home folder $HOME changed"
+  exit 1
+fi
 echo "shell functions, man page and package: all checks passed"

@@ -16,7 +16,8 @@ endforeach()
 
 # The pieces, as --init knows them.
 set(pieces hopdir-core.sh hopdir-load.sh hopdir-complete.bash hopdir-complete.zsh hopdir.fish
-  hopdir.tcsh hopdir.elv hopdir.xsh hopdir.nu hopdir.ps1 c.cmd)
+  hopdir.tcsh hopdir.elv hopdir.xsh hopdir.nu hopdir.ps1 c.cmd hopdir-keys.bash hopdir-keys.zsh
+  hopdir-keys.fish)
 file(MAKE_DIRECTORY ${STAGE_DIR} ${GEN_DIR}/pieces)
 foreach(piece ${pieces})
   set(source ${SOURCE_DIR}/shell/${piece})
@@ -43,7 +44,7 @@ file(READ ${GEN_DIR}/pieces/hopdir-core.sh core)
 file(READ ${GEN_DIR}/pieces/hopdir-load.sh load)
 file(WRITE ${STAGE_DIR}/hopdir.sh "${core}${load}")
 foreach(piece hopdir-complete.bash hopdir-complete.zsh hopdir.fish hopdir.tcsh hopdir.elv
-    hopdir.xsh hopdir.nu hopdir.ps1 c.cmd)
+    hopdir.xsh hopdir.nu hopdir.ps1 c.cmd hopdir-keys.bash hopdir-keys.zsh hopdir-keys.fish)
   configure_file(${GEN_DIR}/pieces/${piece} ${STAGE_DIR}/${piece} COPYONLY)
 endforeach()
 

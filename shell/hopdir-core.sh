@@ -251,21 +251,17 @@ _hopdir_menu() {
 
 # hopdir --init --cmd NAME: the lines from here on name c as NAME, ci as
 # NAMEi.
-# c and ci themselves, each handing its arguments to its helper behind the
-# word for builtins. An alias of either name goes first (only one that is
+# _hopdir_names WORD: defines c and ci, each handing its arguments to its
+# helper behind WORD. An alias of either name goes first (only one that is
 # there: unalias fails on one that is not, which would end a shell under
 # set -e); eval reads the definitions once it has gone, even where all of
 # this code was read at once, as zsh reads an eval's text.
+_hopdir_names() {
+  if "$1" alias c >/dev/null 2>&1; then "$1" unalias c; fi
+  if "$1" alias ci >/dev/null 2>&1; then "$1" unalias ci; fi
+  "$1" eval "c() { _hopdir_c $1 \"\$@\"; }; ci() { _hopdir_ci $1 \"\$@\"; }"
+}
 case ${ZSH_VERSION-} in
-  '')
-    if \command alias c >/dev/null 2>&1; then \command unalias c; fi
-    if \command alias ci >/dev/null 2>&1; then \command unalias ci; fi
-    \command eval 'c() { _hopdir_c command "$@"; }; ci() { _hopdir_ci command "$@"; }'
-    ;;
-  *)
-    if \builtin alias c >/dev/null 2>&1; then \builtin unalias c; fi
-    if \builtin alias ci >/dev/null 2>&1; then \builtin unalias ci; fi
-    \builtin eval 'c() { _hopdir_c builtin "$@"; }; ci() { _hopdir_ci builtin "$@"; }'
-    ;;
+  '') _hopdir_names command ;;
+  *) _hopdir_names builtin ;;
 esac
-

@@ -77,7 +77,6 @@ case $shell in
     # source takes only a constant: the paths are written into the code.
     run=(nu --no-config-file)
     fn=$files/hopdir.nu
-    # The README's env.nu line writes the file that config.nu sources.
     init="hopdir --init nu | save -f '$home/hopdir.nu'"
     cases=$src/tests/shell/cases.nu
     call="source 'FILE'
@@ -100,6 +99,11 @@ esac
 # line, which init.sh also tries with an alias c in place.
 line=$fn
 if [ "$mode" = init ]; then
+  # The line is the README's (nushell's names a file of the test's own).
+  if ! sed 's/\\|/|/g' "$src/README.md" | grep -q -F -- "${init%% save -f *}"; then
+    echo "FAIL: the README has no start-up line [$init]"
+    exit 1
+  fi
   line=$home/start-up-line
   printf '%s\n' "$init" >"$line" || exit 1
   fn=$home/init-code

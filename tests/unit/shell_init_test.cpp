@@ -66,11 +66,9 @@ TEST(ShellInit, CmdRenamesWhatTheCodeDefinesAndNothingElse) {
   };
   const Case cases[] = {
       {"bash",
-       {"\\command eval 'j() { _hopdir_c command \"$@\"; }; ji() { _hopdir_ci command \"$@\"; }'",
-        "then \\command unalias ji; fi", "\\builtin complete -o nosort -F _hopdir_complete j\n"}},
-      {"zsh",
-       {"\\builtin eval 'j() { _hopdir_c builtin \"$@\"; }; ji() { _hopdir_ci builtin \"$@\"; }'",
-        "  compdef _hopdir_complete j\n"}},
+       {"\"$1\" eval \"j() { _hopdir_c $1 \\\"\\$@\\\"; }; ji() { _hopdir_ci $1 \\\"\\$@\\\"; }\"",
+        "then \"$1\" unalias ji; fi", "\\builtin complete -o nosort -F _hopdir_complete j\n"}},
+      {"zsh", {"then \"$1\" unalias j; fi", "  compdef _hopdir_complete j\n"}},
       {"fish", {"\nfunction j --description", "\nfunction ji --description", "complete -c j -f"}},
       {"tcsh", {"\nalias j 'set __hopdir_args"}},
       {"elvish", {"\nedit:add-var j~ {|@fragments|"}},

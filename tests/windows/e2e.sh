@@ -40,6 +40,15 @@ check() {  # what expected actual
     fails=$((fails + 1))
   fi
 }
+
+# hopdir.exe --init prints the files of shell/ byte for byte; the c.cmd
+# cases below run on the one --init cmd prints, saved as the README says.
+"$wine" "$tmp/bin/hopdir.exe" --init cmd </dev/null >"$tmp/init.cmd" 2>/dev/null
+"$wine" "$tmp/bin/hopdir.exe" --init powershell </dev/null >"$tmp/init.ps1" 2>/dev/null
+cmp -s "$tmp/init.cmd" "$ccmd" || check "hopdir --init cmd prints c.cmd" same different
+cmp -s "$tmp/init.ps1" "$(dirname "$ccmd")/hopdir.ps1" ||
+  check "hopdir --init powershell prints hopdir.ps1" same different
+cp "$tmp/init.cmd" "$tmp/bin/c.cmd"
 # slurp VAR FILE: the whole file, trailing line ends included.
 slurp() { IFS= read -r -d '' "$1" <"$2" || true; }
 
