@@ -107,8 +107,11 @@ if [ "$found" != "$expected" ]; then
 fi
 [ -x "$root/pkg/usr/bin/hopdir" ]
 
-# The unpacked binary and function, as a new user would set them up.
-mkdir -p "$root/tree/abcdef/ghijklm"
+# The unpacked binary and function, as a new user would set them up, in a
+# home of their own: fish writes its first-start files there.
+mkdir -p "$root/tree/abcdef/ghijklm" "$root/home"
+saved_home=$HOME
+export HOME=$root/home
 got=$(cd "$root/tree" && PATH="$root/pkg/usr/bin:$PATH" bash -c \
   '. "$1"; c .ab gh && pwd -P' sh "$root/pkg/usr/share/hopdir/hopdir.sh")
 [ "$got" = "$(cd "$root/tree/abcdef/ghijklm" && pwd -P)" ]
@@ -120,6 +123,11 @@ got=$(cd "$root/tree" && PATH="$root/pkg/usr/bin:$PATH" bash -c \
 got=$(cd "$root/tree" && PATH="$root/pkg/usr/bin:$PATH" fish -c \
   'source $argv[1]; c .ab gh; and pwd -P' "$root/pkg/usr/share/hopdir/hopdir.fish")
 [ "$got" = "$(cd "$root/tree/abcdef/ghijklm" && pwd -P)" ]
+# shellcheck disable=SC2016
+got=$(cd "$root/tree" && PATH="$root/pkg/usr/bin:$PATH" fish -c \
+  'hopdir --init fish | source; c .ab gh; and pwd -P')
+[ "$got" = "$(cd "$root/tree/abcdef/ghijklm" && pwd -P)" ]
+HOME=$saved_home
 mandoc -Tlint -W warning "$root/pkg/usr/share/man/man1/hopdir.1.gz"
 
 echo "== lintian"
@@ -128,4 +136,9 @@ echo "== lintian"
 # --show-overrides an overridden error would fail the run, so none here.
 lintian --fail-on error,warning "$deb"
 
+# Nor did anything since the tests change the home folder.
+if [ "$(home_listing)" != "$home_before" ]; then
+  echo "the home folder $HOME changed"
+  exit 1
+fi
 echo "shell functions, man page and package: all checks passed"

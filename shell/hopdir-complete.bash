@@ -129,9 +129,12 @@ _hopdir_retype() {
     _hopdir_unset _hopdir_line || \builtin return 0
     _hopdir_line=$2
   fi
-  \builtin bind -x '"\e[9~": _hopdir_set_line' 2>/dev/null &&
-    \builtin bind '"\e[0n": '"$1" 2>/dev/null &&
-    { \builtin printf '\e[5n' >/dev/tty; } 2>/dev/null
+  # (Each failure in a condition: under set -e one at the end of a list
+  # would end the shell.)
+  if \builtin bind -x '"\e[9~": _hopdir_set_line' 2>/dev/null &&
+    \builtin bind '"\e[0n": '"$1" 2>/dev/null; then
+    { \builtin printf '\e[5n' >/dev/tty; } 2>/dev/null || \builtin return 0
+  fi
   \builtin return 0
 }
 

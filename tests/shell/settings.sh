@@ -60,6 +60,21 @@ option
 failed 1
 $tree/abcdef"
 
+# bash's completion as bash calls it: the list for c's only argument, the
+# line it sets after a fragment, and nothing found.
+# shellcheck disable=SC2016
+bash_calls='COMP_WORDS=(c .ab); COMP_CWORD=1
+_hopdir_complete c .ab c
+printf "%s\n" "${COMPREPLY[@]}"
+COMP_WORDS=(c .ab g); COMP_CWORD=2
+_hopdir_complete c g .ab
+echo "$_hopdir_line"
+COMP_WORDS=(c .zzz ""); COMP_CWORD=2
+_hopdir_complete c "" .zzz 2>/dev/null
+echo "none: ${COMPREPLY[*]-}"'
+bash_want="$(printf '%q' "$tree/abcdef")
+c $(printf '%q' "$tree/abcdef/ghijklm")
+none: "
 case $shell in
   bash) modes=('set -e' 'set -u' 'set -eu' 'set -euo pipefail') ;;
   # zsh also with compinit loaded, where the file registers its completion.
@@ -92,7 +107,13 @@ failed" "$tmp/script" xonsh --no-rc
       ;;
     *)
       printf '%s\n' "$mode" ". ${fnfile@Q}" "$sh_calls" >"$tmp/script"
-      run "$mode" "$sh_want" "$tmp/script" "$shell"
+      want=$sh_want
+      if [ "$shell" = bash ]; then
+        printf '%s\n' "cd ${tree@Q}" "$bash_calls" >>"$tmp/script"
+        want="$want
+$bash_want"
+      fi
+      run "$mode" "$want" "$tmp/script" "$shell"
       ;;
   esac
 done
@@ -131,17 +152,6 @@ attr_file() {
     esac
   done >"$tmp/attrs"
 }
-# bash's completion as bash calls it: the list for c's only argument, and
-# the line it sets after a fragment.
-# shellcheck disable=SC2016
-bash_calls='COMP_WORDS=(c .ab); COMP_CWORD=1
-_hopdir_complete c .ab c
-printf "%s\n" "${COMPREPLY[@]}"
-COMP_WORDS=(c .ab g); COMP_CWORD=2
-_hopdir_complete c g .ab
-echo "$_hopdir_line"'
-bash_want="$(printf '%q' "$tree/abcdef")
-c $(printf '%q' "$tree/abcdef/ghijklm")"
 for attr in "${attrs[@]}"; do
   attr_file "$attr"
   want=$sh_want
@@ -153,7 +163,8 @@ for attr in "${attrs[@]}"; do
     case $attr in
       readonly*) want="$want
 
-x" ;;
+x
+none: " ;;
       *) want="$want
 $bash_want" ;;
     esac
@@ -162,18 +173,21 @@ $bash_want" ;;
 done
 
 # zsh's completion, typed at on a terminal, with each attribute on every
-# name: the only path must replace the fragment, or, after a blank, make
-# the line. (With a read-only one it cannot keep its list or the line:
+# name, and under the strict options: the only path must replace the
+# fragment, or, after a blank, make the line. (With a read-only one it cannot keep its list or the line:
 # then it offers nothing, zsh beeps, and Enter runs c on the line as
 # typed.)
 if [ "$shell" = zsh ] && [ -n "$termpy" ]; then
   mkdir "$tmp/zdot" || exit 1
   # The start-up file is zsh's to expand:
   # shellcheck disable=SC2016
-  printf '%s\n' '. "$T_ATTRS"' 'PS1="P> "' 'autoload -Uz compinit' 'compinit -u -D' \
-    '. "$T_FN"' 'cd "$T_DIR" || exit 1' 'PATH=$T_PATH' >"$tmp/zdot/.zshrc"
-  for attr in "${attrs[@]}"; do
-    attr_file "$attr"
+  printf '%s\n' '. "$T_ATTRS"' 'PS1="P> "' 'autoload -Uz compinit' \
+    'compinit -u -d "$T_TMP/zcd"' '. "$T_FN"' 'cd "$T_DIR" || exit 1' 'PATH=$T_PATH' >"$tmp/zdot/.zshrc"
+  for attr in "${attrs[@]}" 'setopt nounset errexit pipefail'; do
+    case $attr in
+      setopt*) printf '%s\n' "$attr" >"$tmp/attrs" ;;
+      *) attr_file "$attr" ;;
+    esac
     for line in 'c .a' 'c .ab '; do
       steps="expect P> 
 send $line\\t"
@@ -184,7 +198,7 @@ expect \\x07" ;;
 expect abcdef" ;;
       esac
       rm -f "$tmp/at"
-      T_ATTRS=$tmp/attrs T_FN=$fnfile T_DIR=$tree T_PATH=$tmp/bin T_AT=$tmp/at ZDOTDIR=$tmp/zdot \
+      T_TMP=$tmp T_ATTRS=$tmp/attrs T_FN=$fnfile T_DIR=$tree T_PATH=$tmp/bin T_AT=$tmp/at ZDOTDIR=$tmp/zdot \
         python3 "$termpy" "$steps
 send \\r
 expect \\n[\\s\\S]*P> 
