@@ -43,7 +43,11 @@ endforeach()
 file(READ ${GEN_DIR}/pieces/hopdir-core.sh core)
 file(READ ${GEN_DIR}/pieces/hopdir-load.sh load)
 file(WRITE ${STAGE_DIR}/hopdir.sh "${core}${load}")
-foreach(piece hopdir-complete.bash hopdir-complete.zsh hopdir.fish hopdir.tcsh hopdir.elv
+# fish reads one file: its functions, then the key, as --init fish prints.
+file(READ ${GEN_DIR}/pieces/hopdir.fish fish)
+file(READ ${GEN_DIR}/pieces/hopdir-keys.fish fishKeys)
+file(WRITE ${STAGE_DIR}/hopdir.fish "${fish}${fishKeys}")
+foreach(piece hopdir-complete.bash hopdir-complete.zsh hopdir.tcsh hopdir.elv
     hopdir.xsh hopdir.nu hopdir.ps1 c.cmd hopdir-keys.bash hopdir-keys.zsh hopdir-keys.fish)
   configure_file(${GEN_DIR}/pieces/${piece} ${STAGE_DIR}/${piece} COPYONLY)
 endforeach()

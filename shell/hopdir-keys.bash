@@ -3,7 +3,8 @@
 # finds for them, on any command line, and runs nothing: "vim /us/sh/do"
 # becomes "vim /usr/share/doc/", "cp notes.txt pr/hop" searches below the
 # current folder. With fzf installed and several paths, fzf picks.
-# Set up: add this line to ~/.bashrc, after the one for hopdir.sh:
+# Set up: it comes with eval "$(hopdir --init bash)" in ~/.bashrc, and with the
+# installed hopdir.sh, which reads it from beside it; or read it alone:
 #   . @HOPDIR_SHARE_DIR@/hopdir-keys.bash
 # Another key: set HOPDIR_KEY before that line, in bind's notation, e.g.
 # HOPDIR_KEY='\C-xj'. HOPDIR_KEY='' binds no key: that is how to leave it

@@ -3,9 +3,8 @@
 # any command line, and runs nothing: "vim /us/sh/do" becomes
 # "vim /usr/share/doc/", "cp notes.txt pr/hop" searches below the current
 # folder. With fzf installed and several paths, fzf picks.
-# Set up: add this line to ~/.config/fish/config.fish, after the one for
-# hopdir.fish:
-#   source @HOPDIR_SHARE_DIR@/hopdir-keys.fish
+# Set up: it comes with "hopdir --init fish | source" in
+# ~/.config/fish/config.fish, and with the installed hopdir.fish.
 # Another key: set HOPDIR_KEY before that line, in bind's notation, e.g.
 # "set -g HOPDIR_KEY \cg" (fish 4 also takes "alt-j"). "set -g HOPDIR_KEY ''"
 # binds no key: that is how to leave it out (or leave out the line). The

@@ -3,7 +3,8 @@
 # on any command line, and runs nothing: "vim /us/sh/do" becomes
 # "vim /usr/share/doc/", "cp notes.txt pr/hop" searches below the current
 # folder. With fzf installed and several paths, fzf picks.
-# Set up: add this line to ~/.zshrc, after the one for hopdir.sh:
+# Set up: it comes with eval "$(hopdir --init zsh)" in ~/.zshrc, and with the
+# installed hopdir.sh, which reads it from beside it; or read it alone:
 #   . @HOPDIR_SHARE_DIR@/hopdir-keys.zsh
 # Another key: set HOPDIR_KEY before that line, in bindkey's notation, e.g.
 # HOPDIR_KEY='^Xj'. HOPDIR_KEY='' binds no key: that is how to leave it out
@@ -177,6 +178,9 @@ _hopdir_key_bind() {
   \builtin local _hopdir_k='\ej' _hopdir_map
   [[ -z ${HOPDIR_KEY+set} ]] || _hopdir_k=${HOPDIR_KEY}
   [[ -n ${_hopdir_k} ]] || \builtin return 0
+  # Only where a line is edited: zle -N would load the line editor, and
+  # its variables, into a shell that runs a script.
+  [[ -o interactive ]] || \builtin return 0
   \builtin zle -N _hopdir_key 2>/dev/null || \builtin return 0
   for _hopdir_map in emacs viins vicmd; do
     \builtin bindkey -M "${_hopdir_map}" "${_hopdir_k}" _hopdir_key 2>/dev/null

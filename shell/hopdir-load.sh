@@ -19,13 +19,17 @@ _hopdir_load() {
 # other shells could not read zsh's expansion).
 # shellcheck disable=SC3028,SC3054
 case ${BASH_VERSION-} in
-  ?*) _hopdir_load builtin "${BASH_SOURCE-}" hopdir-complete.bash ;;
+  ?*)
+    _hopdir_load builtin "${BASH_SOURCE-}" hopdir-complete.bash
+    _hopdir_load builtin "${BASH_SOURCE-}" hopdir-keys.bash
+    ;;
   *) ;;
 esac
 case ${ZSH_VERSION-} in
   '') \command unset -f _hopdir_load ;;
   *)
     \builtin eval '_hopdir_load builtin "${(%):-%x}" hopdir-complete.zsh'
+    \builtin eval '_hopdir_load builtin "${(%):-%x}" hopdir-keys.zsh'
     \builtin unset -f _hopdir_load
     ;;
 esac

@@ -63,23 +63,33 @@ constexpr std::string_view CMD_WORDS[] = {
 
 struct Shell {
   std::string_view name;                    // as --init takes it
-  std::array<std::string_view, 2> pieces;   // the files, in order (the second may be empty)
+  std::array<std::string_view, 3> pieces;   // the files, in order (later ones may be empty)
   std::string_view what;                    // what c is in that shell
   std::span<const std::string_view> words;  // names it cannot take
   bool hasCi;                               // defines ci beside c
 };
 
 constexpr std::array<Shell, 10> SHELLS = {{
-    {"bash", {"hopdir-core.sh", "hopdir-complete.bash"}, "a function", SH_WORDS, true},
-    {"zsh", {"hopdir-core.sh", "hopdir-complete.zsh"}, "a function", SH_WORDS, true},
-    {"sh", {"hopdir-core.sh", ""}, "a function", SH_WORDS, true},
-    {"fish", {"hopdir.fish", ""}, "a function", FISH_WORDS, true},
-    {"tcsh", {"hopdir.tcsh", ""}, "an alias", TCSH_WORDS, false},
-    {"elvish", {"hopdir.elv", ""}, "a command", ELVISH_WORDS, false},
-    {"xonsh", {"hopdir.xsh", ""}, "an alias", XONSH_WORDS, false},
-    {"nu", {"hopdir.nu", ""}, "a command", NU_WORDS, false},
-    {"powershell", {"hopdir.ps1", ""}, "a function", POWERSHELL_WORDS, false},
-    {"cmd", {"c.cmd", ""}, "a batch file", CMD_WORDS, false},
+    // bash, zsh and fish get the key (Alt-j) that turns fragments on any
+    // command line into a path; HOPDIR_KEY='' before the line leaves it out.
+    {"bash",
+     {"hopdir-core.sh", "hopdir-complete.bash", "hopdir-keys.bash"},
+     "a function",
+     SH_WORDS,
+     true},
+    {"zsh",
+     {"hopdir-core.sh", "hopdir-complete.zsh", "hopdir-keys.zsh"},
+     "a function",
+     SH_WORDS,
+     true},
+    {"sh", {"hopdir-core.sh", "", ""}, "a function", SH_WORDS, true},
+    {"fish", {"hopdir.fish", "hopdir-keys.fish", ""}, "a function", FISH_WORDS, true},
+    {"tcsh", {"hopdir.tcsh", "", ""}, "an alias", TCSH_WORDS, false},
+    {"elvish", {"hopdir.elv", "", ""}, "a command", ELVISH_WORDS, false},
+    {"xonsh", {"hopdir.xsh", "", ""}, "an alias", XONSH_WORDS, false},
+    {"nu", {"hopdir.nu", "", ""}, "a command", NU_WORDS, false},
+    {"powershell", {"hopdir.ps1", "", ""}, "a function", POWERSHELL_WORDS, false},
+    {"cmd", {"c.cmd", "", ""}, "a batch file", CMD_WORDS, false},
 }};
 
 // Other names users know the shells by.

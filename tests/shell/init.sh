@@ -26,7 +26,7 @@ tree=$(cd "$tmp/tree" && pwd -P) || exit 1
 # zsh's completion from the file beside it.
 init_name=$shell
 case $shell in
-  bash | zsh) file=$files/hopdir-complete.$shell ;;
+  bash | zsh) file=$files/hopdir-complete.$shell keys=$files/hopdir-keys.$shell ;;
   dash | ksh | mksh) file=/dev/null init_name=sh ;;
   fish) file=$files/hopdir.fish ;;
   tcsh) file=$files/hopdir.tcsh ;;
@@ -40,8 +40,8 @@ case $init_name in
     n=$(hopdir --init sh | wc -c)
     cmp -s -n "$n" <(hopdir --init sh) "$files/hopdir.sh" ||
       fail "hopdir.sh does not begin with the code of hopdir --init sh"
-    cmp -s <(hopdir --init "$init_name") <(hopdir --init sh; cat "$file") ||
-      fail "hopdir --init $init_name is not the sh core and $file"
+    cmp -s <(hopdir --init "$init_name") <(hopdir --init sh; cat "$file" "${keys-/dev/null}") ||
+      fail "hopdir --init $init_name is not the sh core, $file and ${keys-nothing}"
     ;;
   *) cmp -s <(hopdir --init "$init_name") "$file" || fail "hopdir --init $init_name is not $file" ;;
 esac

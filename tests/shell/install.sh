@@ -34,7 +34,7 @@ for file in hopdir-complete.bash hopdir-complete.zsh; do
   [ -f "$staged/$file" ] || fail "no $share/$file"
 done
 for file in hopdir.sh hopdir.fish hopdir.tcsh hopdir.elv hopdir.xsh hopdir.nu hopdir-keys.bash \
-  hopdir-keys.zsh hopdir-keys.fish; do
+  hopdir-keys.zsh; do
   if [ ! -f "$staged/$file" ]; then
     fail "no $share/$file"
   elif ! grep -q -F "$share/$file" "$staged/$file" || grep -q '@HOPDIR' "$staged/$file"; then

@@ -31,13 +31,13 @@ TEST(ShellInit, PutsTheBuiltInFilesTogetherForEachShell) {
     std::string code;
   };
   const Case cases[] = {
-      {"bash", pieces({"hopdir-core.sh", "hopdir-complete.bash"})},
-      {"zsh", pieces({"hopdir-core.sh", "hopdir-complete.zsh"})},
+      {"bash", pieces({"hopdir-core.sh", "hopdir-complete.bash", "hopdir-keys.bash"})},
+      {"zsh", pieces({"hopdir-core.sh", "hopdir-complete.zsh", "hopdir-keys.zsh"})},
       {"sh", pieces({"hopdir-core.sh"})},
       {"dash", pieces({"hopdir-core.sh"})},
       {"ksh", pieces({"hopdir-core.sh"})},
       {"mksh", pieces({"hopdir-core.sh"})},
-      {"fish", pieces({"hopdir.fish"})},
+      {"fish", pieces({"hopdir.fish", "hopdir-keys.fish"})},
       {"tcsh", pieces({"hopdir.tcsh"})},
       {"elvish", pieces({"hopdir.elv"})},
       {"xonsh", pieces({"hopdir.xsh"})},
