@@ -4,9 +4,9 @@
 # hopdir's messages and the function's line end both reach standard error;
 # TERM-PY (tests/shell/term.py) gives ci its terminal, and is left out
 # when empty.
-# Names are meant literally, the stand-in cd is called through an alias,
-# and bash needs shopt to expand that alias:
-# shellcheck disable=SC2015,SC2016,SC2317,SC3044,SC3040,SC2139,SC2123,SC3054,SC2296,SC3003
+# Names (and a "~" as typed) are meant literally, the stand-in cd is
+# called through an alias, and bash needs shopt to expand that alias:
+# shellcheck disable=SC2015,SC2016,SC2088,SC2317,SC3044,SC3040,SC2139,SC2123,SC3054,SC2296,SC3003
 
 fnfile=$1
 shell=$2
@@ -413,9 +413,9 @@ if [ -n "${BASH_VERSION-}" ]; then
     *) fail "completion of c $root/lvl: [${COMPREPLY[*]-}]" ;;
   esac
   # Below a folder named first, as c takes it, "~" the home folder.
-  complete_c "$tmp" "$(printf %q "$root")" lvl ''
+  complete_c "$tmp" "'$root'" lvl ''
   run_line "$tmp" "${_hopdir_line-false}" "$root/lvl one"
-  complete_c "$tmp" "$(printf %q "$root/lvl one")" ta
+  complete_c "$tmp" "'$root/lvl one'" ta
   run_line "$tmp" "${_hopdir_line-false}" "$root/lvl one/tab	x"
   first=$HOME
   HOME=$root
