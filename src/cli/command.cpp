@@ -90,7 +90,9 @@ constexpr const char* HELP =
     "  bash, ~/.bashrc                   eval \"$(hopdir --init bash)\"\n"
     "  zsh, ~/.zshrc                     eval \"$(hopdir --init zsh)\"\n"
     "  fish, ~/.config/fish/config.fish  hopdir --init fish | source\n"
-    "Then \"c us lo\" goes to /usr/local, and \"ci us\" picks from every match.\n"
+    "Then \"c us lo\" goes to /usr/local, and \"ci us\" picks from every match;\n"
+    "in bash, zsh and fish, Alt-j makes the fragments at the cursor a path\n"
+    "(HOPDIR_KEY='' before the line leaves that key out).\n"
     "The other shells, and more: \"man hopdir\".\n";
 
 void showUsage(const FileSystem& files, Terminal& terminal) {
