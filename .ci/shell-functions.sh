@@ -13,7 +13,7 @@ apt-get install -y --no-upgrade lintian tcsh elvish xonsh
 # nushell is no Debian package: npm brings its binary, at the version that
 # docs/shells.md names, into the build folder.
 command -v npm >/dev/null || apt-get install -y --no-upgrade npm
-npm install --no-save --no-audit --no-fund --prefix build-shell/npm nushell@0.115.1
+npm install --cache "$PWD/build-shell/npm-cache" --no-save --no-audit --no-fund --prefix build-shell/npm nushell@0.115.1
 PATH="$PWD/build-shell/npm/node_modules/@nushell/$(node -p 'process.platform + "-" + process.arch')/bin:$PATH"
 export PATH
 nu --version

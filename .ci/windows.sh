@@ -8,7 +8,12 @@ apt-get install -y cmake g++-mingw-w64-x86-64-posix wine64 googletest bsdutils
 export WINEPREFIX
 WINEPREFIX=$(mktemp -d)
 export WINEDEBUG=-all
-stop() { /usr/lib/wine/wineserver -k || true; rm -rf "$WINEPREFIX"; }
+# Wine writes menu entries and settings into the home folder: it gets one of
+# its own, so that CI leaves the caller's as it was.
+export HOME
+HOME=$(mktemp -d)
+export WINEDLLOVERRIDES="winemenubuilder.exe=d"
+stop() { /usr/lib/wine/wineserver -k || true; rm -rf "$WINEPREFIX" "$HOME"; }
 trap stop EXIT
 # Start Wine's server and services once, away from the tests' output.
 /usr/lib/wine/wineserver -p </dev/null >/dev/null 2>&1
