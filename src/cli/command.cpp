@@ -118,7 +118,7 @@ std::string notFound(FileSystem& files, const Search& search, const std::vector<
   const SearchBlame& blame = search.blame();
   if (!blame.any) return text;
   text.append(" Nothing in ");
-  text.append(blame.folder.empty() ? std::string(1, files.pathSeparator()) : blame.folder);
+  text.append(shownPath(blame.folder, files.pathSeparator()));
   if (blame.otherFolders > 0) {
     text.append(" or ").append(std::to_string(blame.otherFolders));
     text.append(blame.otherFolders == 1 ? " other folder" : " other folders");
@@ -206,8 +206,7 @@ int run(FileSystem& files, Terminal& terminal, int argc, char** argv) {
     FolderHandle handle = NO_FOLDER;
     Outcome opened = files.openPath(startPath, &handle);
     if (!opened.ok()) {
-      return report(terminal, "--from " + (startPath.empty() ? std::string(1, sep) : startPath),
-                    files.describe(opened.error));
+      return report(terminal, "--from " + shownPath(startPath, sep), files.describe(opened.error));
     }
     Folder(files, handle).reset();
   }

@@ -49,8 +49,7 @@ std::optional<SearchResult> Search::start() {
   }
   if (!o.ok()) {
     done_ = true;
-    failure_.call =
-        "open " + (startPath_.empty() ? std::string(1, shared_->separator) : startPath_);
+    failure_.call = "open " + shownPath(startPath_, shared_->separator);
     failure_.cause = fs_.describe(o.error);
     return SearchResult::Failed;
   }

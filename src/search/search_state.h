@@ -43,6 +43,11 @@ struct Candidate {
   std::uint16_t viaLink : 1;
 };
 
+// A path string as messages show it: the root, "", as the separator.
+inline std::string shownPath(std::string_view path, char separator) {
+  return path.empty() ? std::string(1, separator) : std::string(path);
+}
+
 // A call that failed for a reason other than "this folder yields nothing".
 struct SearchFailure {
   std::string call;  // what was being done, and to which path

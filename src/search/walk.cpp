@@ -72,12 +72,8 @@ void Walk::startTask(WalkTask& task) {
 
 WalkStep Walk::fail(const char* call, std::size_t pathLength, const Outcome& o) {
   failure_.call = call;
-  failure_.call.append(" ");
-  if (pathLength == 0) {
-    failure_.call.push_back(shared_.separator);
-  } else {
-    failure_.call.append(path_, 0, pathLength);
-  }
+  failure_.call.append(" ").append(
+      shownPath(std::string_view(path_).substr(0, pathLength), shared_.separator));
   failure_.cause = fs_.describe(o.error);
   return WalkStep::Failed;
 }
