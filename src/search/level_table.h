@@ -33,7 +33,8 @@ class GrowArray {
 
   void append(const T* items, std::size_t n) {
     if (size_ + n > capacity_) {
-      std::size_t want = std::max(size_ + n, capacity_ * 2 + 16);
+      std::size_t want =
+          std::max(size_ + n, capacity_ == 0 ? 16 : std::max(capacity_ * 2, MIN_BYTES / sizeof(T)));
       void* grown = std::realloc(data_, want * sizeof(T));
       if (grown == nullptr) throw std::bad_alloc();
       data_ = static_cast<T*>(grown);
@@ -44,6 +45,13 @@ class GrowArray {
   }
 
  private:
+  // Small blocks that a thread frees stay in that thread's cache of the
+  // allocator: with walks on many threads, each list's early doublings
+  // left a worker holding about as much memory again as its lists. A list
+  // that outgrows its first few entries goes straight beyond those sizes;
+  // one of a few entries (a deep chain's) stays small.
+  static constexpr std::size_t MIN_BYTES = 2048;
+
   T* data_ = nullptr;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;

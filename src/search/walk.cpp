@@ -261,6 +261,17 @@ std::shared_ptr<WalkTask> Walk::rangeFrom(std::size_t D, std::uint32_t first) {
   task->parentId = parent.id;
   task->parentIdKnown = parent.idKnown;
   task->parentLinks = parent.links;
+  // Sized once: the range is often taken on another thread, and the blocks
+  // of each doubling would be left in the cache of whichever thread freed
+  // them.
+  std::size_t count = 0;
+  std::size_t nameBytes = 0;
+  for (std::uint32_t j = first; j != Candidate::NONE; j = lv.candidates[j].next) {
+    ++count;
+    nameBytes += lv.candidates[j].nameLength;
+  }
+  task->names.reserve(nameBytes);
+  task->candidates.reserve(count);
   for (std::uint32_t j = first; j != Candidate::NONE; j = lv.candidates[j].next) {
     Candidate c = lv.candidates[j];
     std::string_view name = lv.name(c);
