@@ -7,11 +7,16 @@ function c {
     $savedEncoding = [Console]::OutputEncoding
     [Console]::OutputEncoding = [Text.UTF8Encoding]::new($false)  # hopdir writes UTF-8
     # Two or more, the first with a separator that names a folder: the
-    # fragments are searched below it.
+    # fragments are searched below it. PowerShell leaves ~ to the command:
+    # here, as in the shells that expand it, it is the home folder.
     $hopArgs = $args
-    if ($args.Count -gt 1 -and "$($args[0])" -match '[\\/]' -and
-        (Test-Path -LiteralPath "$($args[0])" -PathType Container)) {
-        $hopArgs = @('--from', "$($args[0])", '--') + $args[1..($args.Count - 1)]
+    if ($args.Count -gt 1) {
+        $first = "$($args[0])"
+        if (($first -match '[\\/]' -or $first -eq '~') -and
+            (Test-Path -LiteralPath $first -PathType Container)) {
+            $from = Convert-Path -LiteralPath $first
+            $hopArgs = @('--from', $from, '--') + $args[1..($args.Count - 1)]
+        }
     }
     try {
         $out = & hopdir.exe @hopArgs

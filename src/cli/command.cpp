@@ -188,10 +188,16 @@ int run(FileSystem& files, Terminal& terminal, int argc, char** argv) {
   // folder; otherwise the walk starts at the root, whatever is current, or
   // at the folder --from names, where fragments are as typed.
   const char sep = files.pathSeparator();
+  std::vector<std::string> from;
+  for (const std::string& dir : options.from) {
+    if (!files.onCurrentVolume(dir, &from.emplace_back())) {
+      return report(terminal, "--from " + dir, "not on the current drive");
+    }
+  }
   std::string startPath;
-  bool fromCurrent = options.from.empty() && fragments[0].starts_with('.');
+  bool fromCurrent = from.empty() && fragments[0].starts_with('.');
   if (fromCurrent) fragments[0].erase(0, 1);
-  if (fromCurrent || (!options.from.empty() && fromNeedsCurrent(options.from, sep))) {
+  if (fromCurrent || (!from.empty() && fromNeedsCurrent(from, sep))) {
     std::string dir;
     Outcome current = terminal.currentDirectory(&dir);
     if (!current.ok()) {
@@ -199,8 +205,8 @@ int run(FileSystem& files, Terminal& terminal, int argc, char** argv) {
     }
     if (!dir.empty()) startPath = sep + dir;
   }
-  if (!options.from.empty()) {
-    startPath = startBelow(startPath, options.from, sep);
+  if (!from.empty()) {
+    startPath = startBelow(startPath, from, sep);
     // Said here, as the search takes a start that is no folder for one
     // that yields nothing.
     FolderHandle handle = NO_FOLDER;

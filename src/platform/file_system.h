@@ -101,6 +101,16 @@ class FileSystem {
   // The separator between the components of a path string.
   virtual char pathSeparator() const = 0;
 
+  // Sets `rest` to `dir`, a folder as the user typed it, without the prefix
+  // that names its volume (a drive "C:", a share "\\server\share"), and
+  // returns true; false when that prefix names another volume than the
+  // current one, which the walk's path strings, all below the current
+  // volume's root, cannot reach. Systems with one tree have no such prefix.
+  virtual bool onCurrentVolume(std::string_view dir, std::string* rest) const {
+    rest->assign(dir);
+    return true;
+  }
+
   // Opens the current directory itself, not by its name, for a search that
   // starts there.
   virtual Outcome openCurrent(FolderHandle* folder) = 0;

@@ -40,6 +40,15 @@ class Win32FileSystem final : public FileSystem {
 
   char pathSeparator() const override { return '\\'; }
 
+  bool onCurrentVolume(std::string_view dir, std::string* rest) const override {
+    // Without a root nothing opens, and the open says why.
+    if (start_.root.empty()) {
+      rest->assign(dir);
+      return true;
+    }
+    return onRootVolume(start_.root, dir, rest);
+  }
+
   Outcome openCurrent(FolderHandle* folder) override {
     if (start_.root.empty()) return noRoot();
     return openFull(directoryPath(start_.root, start_.workDir), folder);

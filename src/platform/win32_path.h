@@ -15,3 +15,11 @@ bool splitCurrentDirectory(std::wstring_view full, std::wstring* root, std::wstr
 // The directory `rest` ("" or "\a\b") below `root`, as a path the system
 // opens; the root itself ends in a backslash.
 std::wstring directoryPath(std::wstring_view root, std::wstring_view rest);
+
+// Whether `dir`, a folder as the user typed it ('\\' and '/' both separate),
+// lies on the volume whose root is `root` (as splitCurrentDirectory gives
+// it): sets `rest` to what follows its drive ("C:") or share
+// ("\\server\share", "\\?\C:") prefix, "\\" for a share's root, or to
+// `dir` itself when it has none. False when the prefix names another
+// volume, or is a form it does not know.
+bool onRootVolume(std::wstring_view root, std::string_view dir, std::string* rest);

@@ -110,6 +110,11 @@ abcdef|.gh|cd \\abcdef\\ghijklm|0|
 |-C\n\\abcdef\ngh|cd \\abcdef\\ghijklm|0|
 |--from=/MyDocs\nlet|cd \\MyDocs\\Letters|0|
 abcdef|-C\n..\nab\ngh|cd \\abcdef\\ghijklm|0|
+|-C\nT:\\abcdef\ngh|cd \\abcdef\\ghijklm|0|
+|-C\nt:/MyDocs\nlet|cd \\MyDocs\\Letters|0|
+abcdef|--from\nT:\ngh|cd \\abcdef\\ghijklm|0|
+|-C\nZ:\\\nab||1|hopdir: --from Z:\: not on the current drive
+|-C\n\\\\srv\\share\nab||1|hopdir: --from \\srv\share: not on the current drive
 |--exclude\nmydocs\ndoc|cd \\Some My Docs|0|
 |my docs|cd \\Some My Docs|0|
 |tar\ninside|cd \\target\\inside|0|
@@ -220,6 +225,31 @@ check "c.cmd not found: exit code and folder" "$(printf 'rc=1\nT:\\abcdef')" "$g
 case $err in
   "$notfound"*$'\n'*) ;;
   *) check "c.cmd not found: the line is ended" "$notfound..." "$err" ;;
+esac
+# c DIR FRAGMENT...: below DIR, whatever its name holds, on the current drive
+# only; a DIR that names no folder is a fragment, refused for its separator.
+for name in "${hostile[@]}"; do
+  # The case's own batch line and its call would expand these first.
+  case $name in *[%!^]*) continue ;; esac
+  mkdir -p "$tree/$name/sub"
+  ccall "" "\"T:\\$name\" su"
+  check "c.cmd 'T:\\$name' su" "$(printf 'rc=0\nT:\\%s\\sub' "$name")" "$got"
+done
+ccall "" 'T:\MyDocs let'
+check "c.cmd DIR FRAGMENT" "$(printf 'rc=0\nT:\\MyDocs\\Letters')" "$got"
+ccall "" '..\MyDocs let'
+check "c.cmd relative DIR" "$(printf 'rc=0\nT:\\MyDocs\\Letters')" "$got"
+ccall "" 'T:\nowhere let'
+check "c.cmd DIR that names no folder" "$(printf 'rc=1\nT:\\abcdef')" "$got"
+case $err in
+  "Use blank instead of backslash or slash!"*) ;;
+  *) check "c.cmd DIR that names no folder: message" "Use blank..." "$err" ;;
+esac
+ccall "" 'Z:\tmp let'
+check "c.cmd DIR on another drive" "$(printf 'rc=1\nT:\\abcdef')" "$got"
+case $err in
+  'hopdir: --from Z:\tmp: not on the current drive'*) ;;
+  *) check "c.cmd DIR on another drive: message" "hopdir: --from Z:\\tmp: not on..." "$err" ;;
 esac
 ccall "" 'ab gh'
 check "c.cmd start at the root, from a subfolder" "$(printf 'rc=0\nT:\\abcdef\\ghijklm')" "$got"

@@ -106,6 +106,41 @@ TEST(SplitCurrentDirectory, GivesRootAndRest) {
   EXPECT_FALSE(splitCurrentDirectory(L"\\\\srv", &root, &rest));
 }
 
+TEST(OnRootVolume, StripsThePrefixOfTheCurrentVolumeOnly) {
+  struct Case {
+    const wchar_t* root;
+    const char* dir;
+    const char* rest;  // null: another volume
+  };
+  const Case cases[] = {
+      {L"\\\\?\\C:", "C:\\srv\\www", "\\srv\\www"},
+      {L"\\\\?\\C:", "c:/srv", "/srv"},
+      {L"\\\\?\\c:", "C:", ""},  // the current folder of the current drive
+      {L"\\\\?\\C:", "C:rel", "rel"},
+      {L"\\\\?\\C:", "\\srv", "\\srv"},  // no prefix: as typed
+      {L"\\\\?\\C:", "rel\\x", "rel\\x"},
+      {L"\\\\?\\C:", "D:\\srv", nullptr},
+      {L"\\\\?\\C:", "\\\\srv\\share\\a", nullptr},
+      {L"\\\\?\\C:", "\\\\?\\C:\\long", "\\long"},
+      {L"\\\\?\\C:", "\\\\?\\D:\\long", nullptr},
+      {L"\\\\?\\C:", "\\\\.\\PhysicalDrive0", nullptr},
+      {L"\\\\?\\UNC\\srv\\share", "\\\\SRV\\Share\\a\\b", "\\a\\b"},
+      {L"\\\\?\\UNC\\srv\\share", "//srv/share", "\\"},
+      {L"\\\\?\\UNC\\srv\\share", "\\\\?\\UNC\\srv\\share\\a", "\\a"},
+      {L"\\\\?\\UNC\\srv\\share", "\\\\srv\\other\\a", nullptr},
+      {L"\\\\?\\UNC\\srv\\share", "\\\\srv", nullptr},
+      {L"\\\\?\\UNC\\srv\\share", "C:\\a", nullptr},
+  };
+  for (const Case& c : cases) {
+    std::string rest = "unset";
+    bool on = onRootVolume(c.root, c.dir, &rest);
+    EXPECT_EQ(on, c.rest != nullptr) << c.dir << " on " << utf8FromWide(c.root);
+    if (on && c.rest != nullptr) {
+      EXPECT_EQ(rest, c.rest) << c.dir;
+    }
+  }
+}
+
 TEST(DirectoryPath, RootEndsInBackslash) {
   EXPECT_EQ(directoryPath(L"\\\\?\\C:", L""), L"\\\\?\\C:\\");
   EXPECT_EQ(directoryPath(L"\\\\?\\C:", L"\\a\\b"), L"\\\\?\\C:\\a\\b");
