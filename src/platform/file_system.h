@@ -50,6 +50,14 @@ struct FolderId {
   friend bool operator==(const FolderId&, const FolderId&) = default;
 };
 
+// For sets and maps of folders: index numbers run in sequence, so they are
+// spread before the volume goes in.
+struct FolderIdHash {
+  std::size_t operator()(const FolderId& id) const {
+    return static_cast<std::size_t>(id.index * 0x9E3779B97F4A7C15ull ^ id.volume);
+  }
+};
+
 // An open folder; each implementation numbers its own. Never NO_FOLDER once
 // an open call has returned Ok. Owned through Folder (folder.h).
 using FolderHandle = std::int64_t;

@@ -25,15 +25,10 @@ class Blame {
   SearchBlame result() const;
 
  private:
-  struct IdHash {
-    std::size_t operator()(const FolderId& id) const {
-      return static_cast<std::size_t>(id.index * 0x9E3779B97F4A7C15ull ^ id.volume);
-    }
-  };
   bool any_ = false;
   std::size_t fragment_ = 0;
   std::string folder_;
   std::size_t plain_ = 0;  // folders reached without links, the first included
-  std::unordered_set<FolderId, IdHash> linked_;
+  std::unordered_set<FolderId, FolderIdHash> linked_;
   bool matched_ = false;
 };

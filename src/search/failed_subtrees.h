@@ -38,7 +38,7 @@ class FailedSubtrees {
  private:
   struct Hash {
     std::size_t operator()(const Key& k) const {
-      std::uint64_t h = k.id.index * 0x9E3779B97F4A7C15ull ^ k.id.volume;
+      std::uint64_t h = FolderIdHash{}(k.id);
       h ^= static_cast<std::uint64_t>(k.level) * 0xC2B2AE3D27D4EB4Full;
       return static_cast<std::size_t>(h ^ (h >> 29));
     }

@@ -30,9 +30,8 @@ Walk::Walk(FileSystem& fs, const WalkShared& shared, FolderReader& reader, std::
 // Levels are made as the walk first goes down to them, from the folder its
 // list is in: a deep tree costs what the walk has been through, and a walk
 // of a handed-out range nothing above it.
-Level& Walk::at(std::size_t L) {
-  while (levels_.size() <= L - base_) levels_.emplace_back();
-  return levels_[L - base_];
+void Walk::addLevels(std::size_t upTo) {
+  while (levels_.size() <= upTo) levels_.push_back(std::make_unique<Level>());
 }
 
 void Walk::startAtRoot(Folder start, const std::string& startPath, const FolderId* startId) {

@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -82,9 +81,18 @@ class Walk {
   FailedSubtrees failed_;  // what this walk found out itself
   std::size_t& listed_;
   Lookahead* lookahead_ = nullptr;
-  Level& at(std::size_t L);
+  // Called at every step: the levels that exist are found inline.
+  Level& at(std::size_t L) {
+    const std::size_t i = L - base_;
+    if (i >= levels_.size()) [[unlikely]]
+      addLevels(i);
+    return *levels_[i];
+  }
+  void addLevels(std::size_t upTo);
 
-  std::deque<Level> levels_;  // from level base_ on
+  // From level base_ on. Each level stays where it is as more are added:
+  // the walk holds references to one while it makes the next.
+  std::vector<std::unique_ptr<Level>> levels_;
   std::size_t base_ = 0;      // the folder its first list is in
   std::size_t root_ = 1;      // the level whose list it started with
   std::size_t level_ = 1;     // the deepest level whose list is in use
