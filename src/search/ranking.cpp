@@ -2,6 +2,12 @@
 
 void rankLevel(Level& lv, int lastPos, std::vector<std::uint32_t>& heads,
                std::vector<std::uint32_t>& tails) {
+  // Most folders deep in a tree hold one match or none: nothing to order.
+  if (lv.candidates.size() <= 1) {
+    lv.current = lv.candidates.empty() ? Candidate::NONE : 0;
+    if (!lv.candidates.empty()) lv.candidates[0].next = Candidate::NONE;
+    return;
+  }
   heads.assign(static_cast<std::size_t>(lastPos) + 1, Candidate::NONE);
   tails.resize(heads.size());
   for (std::uint32_t i = 0; i < lv.candidates.size(); ++i) {
