@@ -49,6 +49,9 @@ cmp -s "$tmp/init.cmd" "$ccmd" || check "hopdir --init cmd prints c.cmd" same di
 cmp -s "$tmp/init.ps1" "$(dirname "$ccmd")/hopdir.ps1" ||
   check "hopdir --init powershell prints hopdir.ps1" same different
 cp "$tmp/init.cmd" "$tmp/bin/c.cmd"
+check_start() {  # what expected-start actual: actual begins with expected-start
+  [[ $3 == "$2"* ]] || check "$1" "$2..." "$3"
+}
 # slurp VAR FILE: the whole file, trailing line ends included.
 slurp() { IFS= read -r -d '' "$1" <"$2" || true; }
 
@@ -241,16 +244,12 @@ ccall "" '..\MyDocs let'
 check "c.cmd relative DIR" "$(printf 'rc=0\nT:\\MyDocs\\Letters')" "$got"
 ccall "" 'T:\nowhere let'
 check "c.cmd DIR that names no folder" "$(printf 'rc=1\nT:\\abcdef')" "$got"
-case $err in
-  "Use blank instead of backslash or slash!"*) ;;
-  *) check "c.cmd DIR that names no folder: message" "Use blank..." "$err" ;;
-esac
+check_start "c.cmd DIR that names no folder: message" \
+  "Use blank instead of backslash or slash!" "$err"
 ccall "" 'Z:\tmp let'
 check "c.cmd DIR on another drive" "$(printf 'rc=1\nT:\\abcdef')" "$got"
-case $err in
-  'hopdir: --from Z:\tmp: not on the current drive'*) ;;
-  *) check "c.cmd DIR on another drive: message" "hopdir: --from Z:\\tmp: not on..." "$err" ;;
-esac
+check_start "c.cmd DIR on another drive: message" \
+  'hopdir: --from Z:\tmp: not on the current drive' "$err"
 ccall "" 'ab gh'
 check "c.cmd start at the root, from a subfolder" "$(printf 'rc=0\nT:\\abcdef\\ghijklm')" "$got"
 ccall "" '.gh'
