@@ -1,7 +1,7 @@
 // The file system as the search sees it: folders opened by handle, read one
 // entry at a time, judged by this platform's rules and identified however
-// they are reached. One implementation per platform (platform_posix.cpp,
-// platform_win32.cpp, chosen by the build) and a fake for the tests.
+// they are reached. One implementation per platform (file_system_posix.cpp,
+// file_system_win32.cpp, chosen by the build) and a fake for the tests.
 //
 // Map of this file: Status and Outcome (what every call returns), folder
 // identity and handles, listed entries and admission, FolderReader (one

@@ -4,7 +4,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include "platform/posix_listing.h"
+#include "platform/listing_posix.h"
 
 struct PosixFolderReader::State {
   // A small buffer keeps the memory of the run flat; on tmpfs a larger one

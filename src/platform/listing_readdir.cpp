@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "platform/posix_listing.h"
+#include "platform/listing_posix.h"
 
 struct PosixFolderReader::State {
   DIR* dir = nullptr;

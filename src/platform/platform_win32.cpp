@@ -1,15 +1,16 @@
 // The Win32 process: the error mode set, the current directory read and the
 // command line re-split as UTF-8 before anything else runs.
+#include "platform/platform_win32.h"
+
 #include <windows.h>
 
 #include <string>
 #include <vector>
 
+#include "platform/cmdline_win32.h"
+#include "platform/path_win32.h"
 #include "platform/platform.h"
-#include "platform/win32_cmdline.h"
-#include "platform/win32_path.h"
-#include "platform/win32_platform.h"
-#include "platform/win32_text.h"
+#include "platform/text_win32.h"
 
 namespace {
 

@@ -27,9 +27,9 @@
 #include <string_view>
 #include <thread>
 
-#include "platform/posix_listing.h"
-#include "platform/posix_platform.h"
-#include "platform/posix_status.h"
+#include "platform/listing_posix.h"
+#include "platform/platform_posix.h"
+#include "platform/status_posix.h"
 
 namespace {
 

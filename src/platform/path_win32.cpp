@@ -1,10 +1,10 @@
-#include "platform/win32_path.h"
+#include "platform/path_win32.h"
 
 #include <windows.h>
 
 #include <algorithm>
 
-#include "platform/win32_text.h"
+#include "platform/text_win32.h"
 
 namespace {
 

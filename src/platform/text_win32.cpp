@@ -1,4 +1,4 @@
-#include "platform/win32_text.h"
+#include "platform/text_win32.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/win32_platform.h"
-#include "platform/win32_rules.h"
-#include "platform/win32_text.h"
+#include "platform/platform_win32.h"
+#include "platform/rules_win32.h"
+#include "platform/text_win32.h"
 
 namespace {
 

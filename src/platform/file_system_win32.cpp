@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32_path.h"
-#include "platform/win32_platform.h"
-#include "platform/win32_rules.h"
-#include "platform/win32_text.h"
+#include "platform/path_win32.h"
+#include "platform/platform_win32.h"
+#include "platform/rules_win32.h"
+#include "platform/text_win32.h"
 
 namespace {
 

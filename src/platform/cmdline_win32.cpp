@@ -1,4 +1,4 @@
-#include "platform/win32_cmdline.h"
+#include "platform/cmdline_win32.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/win32_rules.h"
+#include "platform/rules_win32.h"
 
 #include <windows.h>
 

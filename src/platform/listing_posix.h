@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "platform/file_system.h"
-#include "platform/posix_status.h"
+#include "platform/status_posix.h"
 
 // Describes a listed entry by its name and type. False for a name that
 // begins with "." (hidden, and "." and ".."), which is never a candidate.

@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/posix_platform.h"
-#include "platform/posix_status.h"
+#include "platform/platform_posix.h"
+#include "platform/status_posix.h"
 
 namespace {
 
