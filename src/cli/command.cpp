@@ -13,7 +13,7 @@
 #include "cli/start_folder.h"
 #include "platform/folder.h"
 #include "search/exclude.h"
-#include "search/search_state.h"
+#include "search/search.h"
 #include "search/suggest.h"
 
 namespace {

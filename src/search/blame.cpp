@@ -2,17 +2,21 @@
 
 #include <utility>
 
+// Short of memory it changes nothing: a walk then goes on as it was.
 void Blame::lookedFor(std::size_t fragment, std::string_view folder, const FolderId* linkedId) {
   if (!any_ || fragment > fragment_) {
+    std::string first(folder);
+    std::unordered_set<FolderId, FolderIdHash> linked;
+    if (linkedId != nullptr) linked.insert(*linkedId);
     any_ = true;
     fragment_ = fragment;
-    folder_.assign(folder);
-    plain_ = 0;
-    linked_.clear();
+    folder_.swap(first);
+    plain_ = linkedId != nullptr ? 0 : 1;
+    linked_.swap(linked);
     matched_ = false;
-  } else if (fragment < fragment_) {
     return;
   }
+  if (fragment < fragment_) return;
   if (linkedId != nullptr) {
     linked_.insert(*linkedId);
   } else {

@@ -11,7 +11,8 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "search/search_state.h"
+#include "platform/file_system.h"
+#include "search/search.h"
 
 class Blame {
  public:

@@ -4,7 +4,8 @@
 #include <tuple>
 
 #include "platform/folder.h"
-#include "search/exclude.h"
+#include "search/candidate_rule.h"
+#include "search/match.h"
 
 namespace {
 
@@ -160,6 +161,8 @@ std::vector<std::string> closestInFolder(FileSystem& fs, std::string_view folder
   // folder it listed here is on the start's.
   FolderId own;
   bool sameVolumeOnly = settings.oneFileSystem && !lastLevel && fs.folderId(handle, &own).ok();
+  const CandidateRule rule =
+      CandidateRule(settings.exclude, sameVolumeOnly).onVolumeOf(sameVolumeOnly ? &own : nullptr);
   Scorer scorer(fragment);
   Best best(3);
   std::unique_ptr<FolderReader> reader = fs.newReader();
@@ -170,14 +173,13 @@ std::vector<std::string> closestInFolder(FileSystem& fs, std::string_view folder
     // asked about, as that may cost a system call.
     for (std::size_t i = 0; reader->next(&entry).ok(); ++i) {
       std::string_view name(entry.name, entry.nameLength);
-      if (name == "." || name == ".." || !scorer.rank(name, i, &r) || !best.wouldTake(r)) continue;
-      if (settings.exclude != nullptr && settings.exclude->excludes(name)) continue;
-      Admission admission;
-      if (!fs.admit(handle, entry, &admission).ok() || !admission.candidate) continue;
-      FolderId id;
-      if (sameVolumeOnly && (!fs.entryId(handle, name, &id).ok() || id.volume != own.volume)) {
+      if (CandidateRule::isDotEntry(name) || !scorer.rank(name, i, &r) || !best.wouldTake(r)) {
         continue;
       }
+      Admission admission;
+      if (!rule.admit(fs, handle, entry, &admission).ok()) continue;
+      FolderId id;
+      if (sameVolumeOnly && (!fs.entryId(handle, name, &id).ok() || rule.keepsOut(id))) continue;
       best.take(r, name);
     }
     reader->end();

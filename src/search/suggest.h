@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
-#include "search/search_state.h"
+#include "search/search.h"
 
 // The names close to `fragment`, best first, at most `most`; letters A to Z
 // count as a to z. A name is close when

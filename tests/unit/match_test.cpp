@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "search/search_state.h"
+#include "search/match.h"
 
 struct MatchCase {
   const char* name;
