@@ -35,6 +35,8 @@ void Blame::merge(Blame&& later) {
     return;
   }
   if (later.fragment_ < fragment_) return;
+  // Room first: short of memory, it changes nothing.
+  linked_.reserve(linked_.size() + later.linked_.size());
   plain_ += later.plain_;
   linked_.merge(later.linked_);
   matched_ = matched_ || later.matched_;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 #include <utility>
 
 #include "search/blame.h"
@@ -45,13 +46,22 @@ class SearchRoom final : public HandOut {
  public:
   SearchRoom(FileSystem& fs, const SearchPlan& plan, const WalkSettings& settings)
       : fs_(fs), plan_(plan), settings_(settings), reader_(fs.newReader()) {}
-  // The workers end before the walks they might hand work to go.
+  // The workers end before the walks they might hand work to go; the pool
+  // stays, as they may hand work out while they end.
   ~SearchRoom() {
     stop_.stop();
-    pool_.reset();
+    if (pool_ != nullptr) pool_->retire();
   }
 
   bool hungry() const override { return pool_->hungry(); }
+
+  // Short of memory on this thread: the workers hand over what they walk
+  // and end, and this thread goes on alone. False when there were none.
+  bool retireWorkers() {
+    if (pool_ == nullptr) return false;
+    stop_.retire();
+    return pool_->retire();
+  }
   void hand(std::shared_ptr<WalkTask> range) override { pool_->hand(std::move(range)); }
 
   void startAtRoot(Folder start, const std::string& startPath, const FolderId* startId) {
@@ -73,6 +83,7 @@ class SearchRoom final : public HandOut {
 
  private:
   void startWorkers();
+  void tryStartingWorkers();
   std::optional<SearchResult> stepWalk(Outcomes out);
   std::optional<SearchResult> stepTask(Outcomes out);
   // The innermost walk of this thread, which a new one runs above.
@@ -107,10 +118,22 @@ class SearchRoom final : public HandOut {
   std::unique_ptr<WalkRunner> ownRunner_;  // ranges this thread runs while it waits
 };
 
-// Once the walk proves big, workers walk what it hands out.
+// Once the walk proves big, workers walk what it hands out; short of
+// memory, the walk goes on without them.
 void SearchRoom::startWorkers() {
   if (workersTried_) return;
   workersTried_ = true;
+  try {
+    tryStartingWorkers();
+  } catch (const std::bad_alloc&) {
+    ownRunner_.reset();
+    pool_.reset();
+    runners_.reset();
+    rangeStartFolder_.reset();
+  }
+}
+
+void SearchRoom::tryStartingWorkers() {
   if (plan_.fragments.size() < 2) return;  // nothing below the first level is entered
   unsigned threads = fs_.walkThreads();
   if (threads <= 1) return;
@@ -156,18 +179,37 @@ std::optional<SearchResult> SearchRoom::stepWalk(Outcomes out) {
       startWorkers();
       return std::nullopt;
     case WalkStep::Found:
-      *out.path = walk.path();
+      try {
+        *out.path = walk.path();
+      } catch (const std::bad_alloc&) {
+        walk.undoFound();
+        throw;
+      }
       return SearchResult::Found;
     case WalkStep::Failed:
       *out.failure = walk.takeFailure();
       return SearchResult::Failed;
-    case WalkStep::Exhausted:
-      merged_.merge(walk.takeBlame());
+    case WalkStep::Exhausted: {
+      Blame seen = walk.takeBlame();
+      try {
+        merged_.merge(std::move(seen));
+      } catch (const std::bad_alloc&) {
+        walk.putBackBlame(std::move(seen));
+        throw;
+      }
       sources_.pop_back();
       return std::nullopt;
+    }
     case WalkStep::Handed: {
-      merged_.merge(walk.takeBlame());
       std::shared_ptr<WalkTask> task = walk.handed();
+      Blame before = walk.takeBlame();
+      try {
+        sources_.reserve(sources_.size() + 1);
+        merged_.merge(std::move(before));
+      } catch (const std::bad_alloc&) {
+        walk.unhand(std::move(task), std::move(before));
+        throw;
+      }
       sources_.push_back({nullptr, std::move(task), 0});
       return std::nullopt;
     }
@@ -176,27 +218,36 @@ std::optional<SearchResult> SearchRoom::stepWalk(Outcomes out) {
 }
 
 std::optional<SearchResult> SearchRoom::stepTask(Outcomes out) {
+  // An item taken must not be lost: room for what it may push, first.
+  sources_.reserve(sources_.size() + 1);
   Source& top = sources_.back();
   WalkTask& task = *top.task;
-  WalkTask::Item item{};
-  switch (pool_->take(task, &top.read, [&](std::size_t i) { item = std::move(task.items[i]); })) {
+  WalkTask::Item* item = nullptr;
+  switch (pool_->take(task, top.read, [&](std::size_t i) { item = &task.items[i]; })) {
     case WorkPool::Take::Claimed: {
       // Nobody had started it: this thread walks it, as its own.
-      auto walk = std::make_shared<Walk>(fs_, plan_, stop_, *reader_);
-      walk->setHandOut(this);
-      walk->shareFailures(&failures_);
-      walk->startTask(task, rangeStart_);
-      pushWalk(std::move(walk));
+      try {
+        auto walk = std::make_shared<Walk>(fs_, plan_, stop_, *reader_);
+        walk->setHandOut(this);
+        walk->shareFailures(&failures_);
+        walk->startTask(task, rangeStart_);
+        pushWalk(std::move(walk));
+      } catch (const std::bad_alloc&) {
+        pool_->release(task);
+        throw;
+      }
       return std::nullopt;
     }
     case WorkPool::Take::Item:
-      switch (item.kind) {
+      switch (item->kind) {
         case WalkTask::Item::Kind::Path:
-          *out.path = std::move(item.path);
+          *out.path = std::move(item->path);
+          ++top.read;
           return SearchResult::Found;
         case WalkTask::Item::Kind::Handed:
-          merged_.merge(std::move(item.before));
-          sources_.push_back({nullptr, std::move(item.task), 0});
+          merged_.merge(std::move(item->before));
+          ++top.read;
+          sources_.push_back({nullptr, std::move(item->task), 0});
           return std::nullopt;
       }
       return std::nullopt;
@@ -274,10 +325,22 @@ SearchResult Search::next() {
     if (std::optional<SearchResult> r = start()) return *r;
   }
   for (;;) {
-    std::optional<SearchResult> r = room_->step({&path_, &failure_}, &blame_);
+    std::optional<SearchResult> r;
+    try {
+      r = room_->step({&path_, &failure_}, &blame_);
+    } catch (const std::bad_alloc&) {
+      // The step left everything as it was: with the workers' memory back,
+      // this thread tries again, as one thread alone would.
+      if (!room_->retireWorkers()) throw;
+    }
     if (!r) continue;
-    // Without wantAll only the first path is ever looked for.
-    if (*r != SearchResult::Found || !plan_->wantAll) done_ = true;
+    // Without wantAll only the first path is ever looked for. Once over,
+    // the workers and the walks go: what the caller does next (the closest
+    // names) has their memory.
+    if (*r != SearchResult::Found || !plan_->wantAll) {
+      done_ = true;
+      room_.reset();
+    }
     return *r;
   }
 }

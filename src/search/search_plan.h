@@ -28,12 +28,17 @@ struct RangeStart {
   std::size_t pathLength = 0;
 };
 
-// Set once, by the search, when walks on other threads are to end.
+// Set only by the search: when walks on other threads are to end, or to
+// hand themselves over to the search's thread (retire), as it runs short
+// of memory and wants the workers' back.
 class StopFlag {
  public:
   void stop() { stopped_.store(true); }
+  void retire() { retiring_.store(true); }
   bool stopped() const { return stopped_.load(std::memory_order_relaxed); }
+  bool retiring() const { return retiring_.load(std::memory_order_relaxed); }
 
  private:
   std::atomic<bool> stopped_{false};
+  std::atomic<bool> retiring_{false};
 };

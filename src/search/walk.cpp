@@ -400,7 +400,7 @@ void Walk::undoFound() { at(level_).current = found_; }
 void Walk::unhand(std::shared_ptr<WalkTask> range, Blame before) {
   // It was the last of the list it comes back to: no room is needed.
   at(level_).handed.push_back(std::move(range));
-  blame_ = std::move(before);
+  putBackBlame(std::move(before));
 }
 
 // The best of the last level has been tried: ranks the rest, without the
@@ -490,6 +490,7 @@ std::optional<WalkStep> Walk::enterCandidate(const Candidate& c, int links) {
       return std::nullopt;
     }
   }
+  at(level_ + 1);  // made now: undoing what follows then needs no memory
   lv.folder = std::move(folder);
   lv.id = id;
   lv.idKnown = known;
@@ -540,13 +541,14 @@ bool Walk::skipsAsFailed(const FolderId& id, int links) {
 WalkStep Walk::searchStep() {
   const std::size_t last = plan_.fragments.size();
   if (scanPending_) {
-    scanPending_ = false;
     Outcome o = scanLevel(1, last == 1 && !plan_.wantAll, false);
+    scanPending_ = false;
     if (o.status == Status::Nothing) at(1).current = Candidate::NONE;
     if (!o.ok() && o.status != Status::Nothing) return fail("list", at(0).pathLength, o);
   }
   for (;;) {
     if (stop_.stopped()) return WalkStep::Exhausted;
+    if (givesBack_ && stop_.retiring()) return WalkStep::Paused;
     if (listed_ >= pauseAt_) {
       pauseAt_ = SIZE_MAX;
       return WalkStep::Paused;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -37,7 +38,9 @@ enum class WalkStep {
   Exhausted,  // nothing more below where it started
   Failed,     // failure() says what; nothing comes after it
   Handed,     // the trial order goes on in handed(): take that first, then step again
-  Paused,     // it has listed as many folders as asked: step again
+  // It has listed as many folders as asked, or, giving back when short,
+  // is asked to retire: step again, or hand it over.
+  Paused,
 };
 
 class Walk {
@@ -88,8 +91,10 @@ class Walk {
   // Where the range handed() gave, with what was seen before it, could not
   // be passed on: it is handed again at the next step.
   void unhand(std::shared_ptr<WalkTask> range, Blame before);
-  // What it has seen since the last call.
+  // What it has seen since the last call, and what of it could not be
+  // passed on after all.
   Blame takeBlame() { return std::exchange(blame_, Blame{}); }
+  void putBackBlame(Blame taken) { blame_ = std::move(taken); }
 
   // Closes its folders (they are opened again as it needs them) so that it
   // can go on on another thread, with that thread's `reader`, above `outer`.

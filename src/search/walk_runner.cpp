@@ -72,8 +72,8 @@ bool WalkRunner::run(PoolRange& range, WorkPool& pool) {
         task.blame = walk->takeBlame();
         pool.finish(task);
         return true;
-      case WalkStep::Paused:  // asked only of the search's own walks
-        continue;
+      case WalkStep::Paused:  // the search's thread wants this thread's memory
+        return handOver(task, std::move(walk), pool);
     }
   }
 }

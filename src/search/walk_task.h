@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,14 +29,16 @@ struct WalkTask : PoolRange {
   std::string names;
   std::vector<Candidate> candidates;  // in trial order, names in `names`
 
-  // What walking it came to, in trial order, recorded through the pool.
+  // What walking it came to, in trial order, recorded through the pool. An
+  // item stays where it is as more are added, so that the search's thread
+  // reads it outside the pool's lock.
   struct Item {
     enum class Kind { Path, Handed } kind;
     std::string path;                // Path
     std::shared_ptr<WalkTask> task;  // Handed: its range comes here
     Blame before;                    // Handed: what was seen before it
   };
-  std::vector<Item> items;
+  std::deque<Item> items;
 
   // Set before it ends, read once it has: what was seen after the last
   // item; the failure that ended it, if one did (nothing comes after it);

@@ -14,15 +14,21 @@ constexpr std::size_t WORKER_STACK = 256 * 1024;
 WorkPool::WorkPool(RangeRunners& runners, unsigned workers)
     : runners_(runners), workers_(workers) {}
 
-WorkPool::~WorkPool() {
+WorkPool::~WorkPool() { retire(); }
+
+bool WorkPool::retire() {
   std::vector<std::unique_ptr<WorkerThread>> threads;
   {
     std::lock_guard lock(mutex_);
+    if (stopping_) return false;
     stopping_ = true;
+    retired_.store(true, std::memory_order_relaxed);
     threads.swap(threads_);
   }
   queuedOrStop_.notify_all();
+  bool any = !threads.empty();
   threads.clear();  // joins them
+  return any;
 }
 
 std::shared_ptr<PoolRange> WorkPool::popQueued() {
@@ -40,7 +46,10 @@ std::shared_ptr<PoolRange> WorkPool::popQueued() {
 }
 
 void WorkPool::runOrRelease(PoolRange& range, RangeRunner& runner) {
-  if (runner.run(range, *this)) return;
+  if (!runner.run(range, *this)) release(range);
+}
+
+void WorkPool::release(PoolRange& range) {
   std::lock_guard lock(mutex_);
   range.state_ = PoolRange::State::Pending;
   if (searchWaits_) progress_.notify_all();
@@ -80,6 +89,8 @@ void WorkPool::startWorker() {
   }
   std::unique_ptr<WorkerThread> thread;
   try {
+    // Room first: a thread that started must be kept, to be joined.
+    threads_.reserve(threads_.size() + 1);
     thread = std::make_unique<WorkerThread>([this] { work(); }, WORKER_STACK);
     if (thread->started()) {
       threads_.push_back(std::move(thread));

@@ -62,6 +62,7 @@ class WorkPool {
   // A thread waits for work that no range in the queue will give it, or
   // another may start.
   bool hungry() const {
+    if (retired_.load(std::memory_order_relaxed)) return false;
     return idle_.load(std::memory_order_relaxed) > queued_.load(std::memory_order_relaxed) ||
            started_.load(std::memory_order_relaxed) < workers_;
   }
@@ -86,24 +87,34 @@ class WorkPool {
   // For the runner of `range`: it has ended. What the runner set in it
   // before is read only once it has.
   void finish(PoolRange& range);
+  // For whoever claimed `range` (take) and could not start it after all:
+  // it is Pending again.
+  void release(PoolRange& range);
+
+  // Ends every worker once its range has ended (whoever owns the runners
+  // makes those end early) and starts no more; what is queued stays, for
+  // the search's thread. False when there were none.
+  bool retire();
 
   // What the search's thread got from a range whose turn it is.
   enum class Take {
     Claimed,  // nobody had started it: the caller runs it itself
-    Item,     // takeItem(index) was called for its next item, which is then read
+    Item,     // takeItem(index) was called for its next item
     Done,     // every item read, and it has ended
     Waiting,  // a thread runs it and has nothing new yet
   };
-  // `read` counts the range's items the caller has read.
+  // `read` counts the range's items the caller has read: it counts one
+  // more only once the caller has done with it, so that one it could not
+  // take (short of memory) is taken again.
   template <typename TakeItem>
-  Take take(PoolRange& range, std::size_t* read, TakeItem&& takeItem) {
+  Take take(PoolRange& range, std::size_t read, TakeItem&& takeItem) {
     std::lock_guard lock(mutex_);
     if (range.state_ == PoolRange::State::Pending) {
       range.state_ = PoolRange::State::Running;
       return Take::Claimed;
     }
-    if (*read < range.recorded_) {
-      takeItem((*read)++);
+    if (read < range.recorded_) {
+      takeItem(read);
       return Take::Item;
     }
     return range.state_ == PoolRange::State::Done ? Take::Done : Take::Waiting;
@@ -131,6 +142,7 @@ class WorkPool {
   const unsigned workers_;
   std::atomic<unsigned> started_{0};
   bool prepared_ = false;
+  std::atomic<bool> retired_{false};
   std::atomic<unsigned> idle_{0};
   std::atomic<unsigned> queued_{0};
   std::vector<std::unique_ptr<WorkerThread>> threads_;
