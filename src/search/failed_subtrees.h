@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -73,9 +75,22 @@ class FailedTable {
 using FailedSubtrees = FailedTable;
 
 // The table every walk of a search with workers adds to, in shards so that
-// threads seldom wait for each other.
+// threads seldom wait for each other; and how often walks pass over a
+// failed subtree against how many folders they list, for whoever shares
+// the work out: where loops of links make much of a walk a pass over what
+// is known to fail, walks on other threads would only go round the same
+// loops at the same time.
 class SharedFailures {
  public:
+  void counted(std::size_t listed, std::size_t skipped) {
+    if (listed != 0) listed_.fetch_add(listed, std::memory_order_relaxed);
+    if (skipped != 0) skipped_.fetch_add(skipped, std::memory_order_relaxed);
+  }
+  // A subtree passed over for every few folders listed.
+  bool mostlyLoops() const {
+    return skipped_.load(std::memory_order_relaxed) * 4 > listed_.load(std::memory_order_relaxed);
+  }
+
   std::optional<FailedEntry> find(const FailedKey& k) const {
     const Shard& s = shardOf(k);
     std::lock_guard lock(s.mutex);
@@ -99,4 +114,6 @@ class SharedFailures {
     return shards_[FailedTable::Hash{}(k) % SHARDS];
   }
   std::array<Shard, SHARDS> shards_;
+  std::atomic<std::size_t> listed_{0};
+  std::atomic<std::size_t> skipped_{0};
 };

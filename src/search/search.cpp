@@ -53,7 +53,8 @@ class SearchRoom final : public HandOut {
     if (pool_ != nullptr) pool_->retire();
   }
 
-  bool hungry() const override { return pool_->hungry(); }
+  // Work goes to threads that wait for it, but not round loops of links.
+  bool hungry() const override { return !failures_.mostlyLoops() && pool_->hungry(); }
 
   // Short of memory on this thread: the workers hand over what they walk
   // and end, and this thread goes on alone. False when there were none.

@@ -204,6 +204,7 @@ Outcome Walk::scanLevel(std::size_t L, bool bestOnly, bool rescan) {
     blame_.lookedFor(L - 1, std::string_view(path_).substr(0, parent.pathLength),
                      parent.links > 0 && parent.idKnown ? &parent.id : nullptr);
     ++listed_;
+    if (shared_ != nullptr) shared_->counted(1, 0);
     const int fragment = static_cast<int>(L - 1);
     deepestSeen_ = std::max(deepestSeen_, fragment);
     parent.deepest = std::max(parent.deepest, fragment);
@@ -532,6 +533,8 @@ bool Walk::skipsAsFailed(const FolderId& id, int links) {
   }
   Level& parent = at(level_ - 1);
   parent.deepest = std::max(parent.deepest, e->deepest);
+  ++skipped_;
+  if (shared_ != nullptr) shared_->counted(0, 1);
   return true;
 }
 

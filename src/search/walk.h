@@ -62,7 +62,10 @@ class Walk {
   void setHandOut(HandOut* handOut) { handOut_ = handOut; }
   // What walks on other threads found failed, and where this one adds what
   // it finds; null for none.
-  void shareFailures(SharedFailures* shared) { shared_ = shared; }
+  void shareFailures(SharedFailures* shared) {
+    shared_ = shared;
+    if (shared_ != nullptr) shared_->counted(listed_, skipped_);
+  }
   // Short of descriptors, it hands what is left back (Handed) instead of
   // failing: on a worker, which shares descriptors with others that may
   // give theirs back any moment, or in a range that another thread's walk
@@ -142,7 +145,8 @@ class Walk {
   SharedFailures* shared_ = nullptr;
   HandOut* handOut_ = nullptr;
   Walk* outer_ = nullptr;
-  std::size_t listed_ = 0;  // folders it has listed
+  std::size_t listed_ = 0;   // folders it has listed
+  std::size_t skipped_ = 0;  // failed subtrees it has passed over
   std::size_t pauseAt_ = SIZE_MAX;
   int deepestSeen_ = -1;  // the deepest fragment it has looked for
 
