@@ -174,9 +174,11 @@ Outcome FakeFileSystem::openAt(Lock& lock, std::string real, std::string reached
   const FakeDir& dir = dirs.at(real);
   if (!dir.openFailure.empty()) return fail(Status::Failed, dir.openFailure);
   if (!dir.enterable) return fail(Status::Nothing, "Permission denied");
-  if (openNow == maxOpen) return fail(Status::OutOfHandles, "Too many open files");
   auto worker = workerOpen_.find(std::this_thread::get_id());
   std::size_t* workerCount = worker == workerOpen_.end() ? nullptr : &worker->second;
+  if (ownTables ? workerCount == nullptr && commandOpen_ == maxOpen : openNow == maxOpen) {
+    return fail(Status::OutOfHandles, "Too many open files");
+  }
   if (workerCount != nullptr && *workerCount == workerMaxOpen) {
     return fail(Status::OutOfHandles, "Too many open files");
   }
@@ -185,6 +187,7 @@ Outcome FakeFileSystem::openAt(Lock& lock, std::string real, std::string reached
   if (slot == open_.size()) open_.emplace_back();
   open_[slot] = Open{true, std::move(real), reached, 0, workerCount};
   if (workerCount != nullptr) ++*workerCount;
+  if (workerCount == nullptr) ++commandOpen_;
   *folder = static_cast<FolderHandle>(slot);
   openPeak = std::max(openPeak, ++openNow);
   if (onOpen) {
@@ -249,6 +252,7 @@ void FakeFileSystem::close(FolderHandle folder) {
   Open& open = openOf(folder);
   open.used = false;
   if (open.workerCount != nullptr) --*open.workerCount;
+  if (open.workerCount == nullptr) --commandOpen_;
   --openNow;
 }
 
