@@ -134,14 +134,21 @@ fi
 
 # Few descriptors: where one thread answers, threads answer the same, every
 # run, on the search's thread too, which walks ranges above its own walks.
-for limit in 8 10 16; do
+# The sanitizers' runtime needs descriptors of its own at exit, and cannot
+# run under strace.
+limits="8 10 16"
+if grep -q -e __asan_init -e __tsan_init "$bin"; then
+  echo "note: descriptor limits and strace skipped for a sanitizer build"
+  limits=""
+fi
+for limit in $limits; do
   same "not found, $limit descriptors" "ulimit -n $limit" 10 . '' '' zz
   same "every path, $limit descriptors" "ulimit -n $limit" 3 -l . '' '' ''
 done
 # And where workers share one table, as where unshare is refused (container
 # profiles do; here strace refuses it): fewer workers, or none, in that
 # table.
-if command -v strace >/dev/null && strace -f -qq -o /dev/null -e trace=unshare \
+if [ -n "$limits" ] && command -v strace >/dev/null && strace -f -qq -o /dev/null -e trace=unshare \
   -e inject=unshare:error=EPERM true 2>/dev/null; then
   wrap=(strace -f -qq -o /dev/null -e trace=unshare -e inject=unshare:error=EPERM)
   for limit in 16 24 40; do
