@@ -42,7 +42,7 @@ struct Outcomes {
 // changed by none; the stop flag is set only here and read by every walk;
 // the shared failed-subtree table is the walks' together, behind its own
 // locks; all the rest belongs to the search's thread alone.
-class SearchRoom final : public HandOut {
+class SearchRoom final : public HandOut, public SpareFolder {
  public:
   SearchRoom(FileSystem& fs, const SearchPlan& plan, const WalkSettings& settings)
       : fs_(fs), plan_(plan), settings_(settings), reader_(fs.newReader()) {}
@@ -55,6 +55,19 @@ class SearchRoom final : public HandOut {
 
   // Work goes to threads that wait for it, but not round loops of links.
   bool hungry() const override { return !failures_.mostlyLoops() && pool_->hungry(); }
+
+  // With workers whose descriptors are their own, the start they open
+  // their ranges below is this thread's to close when it runs short, once
+  // every worker has its own copy: no more workers start, and this
+  // thread's ranges open their folders from the root, as one thread
+  // reopens its start.
+  bool closeSpare() override {
+    if (!ownTables_ || !rangeStartFolder_.open()) return false;
+    pool_->startNoMore();
+    rangeStartFolder_.reset();
+    ownStart_.folder = NO_FOLDER;
+    return true;
+  }
 
   // Short of memory on this thread: the workers hand over what they walk
   // and end, and this thread goes on alone. False when there were none.
@@ -98,6 +111,7 @@ class SearchRoom final : public HandOut {
   // worker could not go on with.
   void pushWalk(std::shared_ptr<Walk> walk) {
     walk->setOuter(innermostWalk());
+    walk->setSpare(this);
     sources_.back() = Source{std::move(walk), nullptr, 0};
   }
 
@@ -112,7 +126,9 @@ class SearchRoom final : public HandOut {
   bool workersTried_ = false;
   // Once workers start, in this order, each outliving what comes after:
   Folder rangeStartFolder_;
-  RangeStart rangeStart_;
+  RangeStart rangeStart_;  // the workers'
+  RangeStart ownStart_;    // this thread's, closed when it runs short
+  bool ownTables_ = false;
   SharedFailures failures_;
   std::unique_ptr<WalkRunners> runners_;
   std::unique_ptr<WorkPool> pool_;
@@ -144,6 +160,7 @@ void SearchRoom::tryStartingWorkers() {
   // Where the threads share one table of descriptors, only as many as
   // leave each a folder per level and a few to spare.
   const std::size_t limit = fs_.sharedHandleLimit();
+  ownTables_ = limit == SIZE_MAX;
   if (limit != SIZE_MAX) {
     const std::size_t perThread = plan_.fragments.size() + 2, spare = 16;
     std::size_t fit = limit < spare + 2 * perThread ? 0 : (limit - spare) / perThread - 1;
@@ -160,15 +177,17 @@ void SearchRoom::tryStartingWorkers() {
   if (!o.ok()) return;
   rangeStartFolder_ = Folder(fs_, start);
   rangeStart_ = RangeStart{start, startPath_.size()};
+  ownStart_ = rangeStart_;
   runners_ = std::make_unique<WalkRunners>(
       WalkRunner::Context{fs_, plan_, stop_, rangeStart_, failures_, *this});
   pool_ = std::make_unique<WorkPool>(*runners_, workers);
   ownRunner_ = std::make_unique<WalkRunner>(
-      WalkRunner::Context{fs_, plan_, stop_, rangeStart_, failures_, *this}, *reader_);
+      WalkRunner::Context{fs_, plan_, stop_, ownStart_, failures_, *this}, *reader_);
   for (Source& s : sources_) {
     if (s.walk != nullptr) {
       s.walk->setHandOut(this);
       s.walk->shareFailures(&failures_);
+      s.walk->setSpare(this);
     }
   }
 }
@@ -231,7 +250,7 @@ std::optional<SearchResult> SearchRoom::stepTask(Outcomes out) {
         auto walk = std::make_shared<Walk>(fs_, plan_, stop_, *reader_);
         walk->setHandOut(this);
         walk->shareFailures(&failures_);
-        walk->startTask(task, rangeStart_);
+        walk->startTask(task, ownStart_);
         pushWalk(std::move(walk));
       } catch (const std::bad_alloc&) {
         pool_->release(task);
@@ -262,7 +281,7 @@ std::optional<SearchResult> SearchRoom::stepTask(Outcomes out) {
         // A worker could not go on with it: this thread does, where it
         // stands.
         std::shared_ptr<Walk> rest = std::move(task.rest);
-        rest->enterThread(*reader_, nullptr);
+        rest->enterThread(*reader_, nullptr, ownStart_);
         pushWalk(std::move(rest));
         return std::nullopt;
       }
@@ -270,7 +289,7 @@ std::optional<SearchResult> SearchRoom::stepTask(Outcomes out) {
       return std::nullopt;
     }
     case WorkPool::Take::Waiting:
-      ownRunner_->setOuter(innermostWalk());
+      ownRunner_->setOuter(innermostWalk(), this);
       pool_->helpOrWait(task, top.read, *ownRunner_);
       return std::nullopt;
   }

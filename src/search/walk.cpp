@@ -85,9 +85,10 @@ void Walk::startTask(WalkTask& task, const RangeStart& start) {
   std::vector<Candidate>().swap(task.candidates);
 }
 
-void Walk::enterThread(FolderReader& reader, Walk* outer) {
+void Walk::enterThread(FolderReader& reader, Walk* outer, const RangeStart& start) {
   reader_ = &reader;
   outer_ = outer;
+  rangeStart_ = &start;
   givesBack_ = false;
 }
 
@@ -115,13 +116,14 @@ bool Walk::closeAbove(std::size_t keep) {
 }
 
 // Makes room for another folder: this walk's above level `keep`, or else
-// every folder of the walks that wait below it on this thread.
+// every folder of the walks that wait below it on this thread, or at last
+// what the thread holds open for others.
 bool Walk::freeHandles(std::size_t keep) {
   if (closeAbove(keep)) return true;
   for (Walk* w = outer_; w != nullptr; w = w->outer_) {
     if (w->closeAbove(SIZE_MAX)) return true;
   }
-  return false;
+  return spare_ != nullptr && spare_->closeSpare();
 }
 
 // Runs `open` again, after closing folders above level `keep`, for as long

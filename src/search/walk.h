@@ -33,6 +33,18 @@ class HandOut {
   ~HandOut() = default;
 };
 
+// A folder that a thread holds open for others (the start the workers'
+// ranges open below), which it may close when nothing else is left to
+// close and descriptors run short.
+class SpareFolder {
+ public:
+  // False when it is closed already, or must stay open.
+  virtual bool closeSpare() = 0;
+
+ protected:
+  ~SpareFolder() = default;
+};
+
 enum class WalkStep {
   Found,      // path() is the next complete path
   Exhausted,  // nothing more below where it started
@@ -74,6 +86,8 @@ class Walk {
   // The walk that this one runs above on the same thread, waiting for it:
   // its folders are closed too when descriptors run short.
   void setOuter(Walk* outer) { outer_ = outer; }
+  // What its thread holds open for others, closed last; null for none.
+  void setSpare(SpareFolder* spare) { spare_ = spare; }
 
   // Short of memory, a step leaves the walk as it was before it (only what
   // it had already handed out stays handed out) and throws std::bad_alloc;
@@ -100,9 +114,10 @@ class Walk {
   void putBackBlame(Blame taken) { blame_ = std::move(taken); }
 
   // Closes its folders (they are opened again as it needs them) so that it
-  // can go on on another thread, with that thread's `reader`, above `outer`.
+  // can go on on another thread, with that thread's `reader`, above
+  // `outer`, opening its ranges' folders below that thread's `start`.
   void leaveThread() { closeAbove(levels_.size() + base_); }
-  void enterThread(FolderReader& reader, Walk* outer);
+  void enterThread(FolderReader& reader, Walk* outer, const RangeStart& start);
 
  private:
   std::optional<WalkStep> step();
@@ -145,6 +160,7 @@ class Walk {
   SharedFailures* shared_ = nullptr;
   HandOut* handOut_ = nullptr;
   Walk* outer_ = nullptr;
+  SpareFolder* spare_ = nullptr;
   std::size_t listed_ = 0;   // folders it has listed
   std::size_t skipped_ = 0;  // failed subtrees it has passed over
   std::size_t pauseAt_ = SIZE_MAX;

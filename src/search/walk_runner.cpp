@@ -23,6 +23,7 @@ bool WalkRunner::run(PoolRange& range, WorkPool& pool) {
     walk->shareFailures(&c_.failures);
     walk->givesBackWhenShort();
     walk->setOuter(outer_);
+    walk->setSpare(spare_);
     walk->startTask(task, c_.start);
   } catch (const std::bad_alloc&) {
     return false;  // the range is as it was

@@ -26,8 +26,12 @@ class WalkRunner final : public RangeRunner {
   };
   WalkRunner(const Context& context, FolderReader& reader) : c_(context), reader_(reader) {}
 
-  // The walk that a walk run here on the search's thread runs above.
-  void setOuter(Walk* outer) { outer_ = outer; }
+  // On the search's thread: the walk that a walk run here runs above, and
+  // what the thread holds open for others.
+  void setOuter(Walk* outer, SpareFolder* spare) {
+    outer_ = outer;
+    spare_ = spare;
+  }
 
   bool run(PoolRange& range, WorkPool& pool) override;
 
@@ -37,6 +41,7 @@ class WalkRunner final : public RangeRunner {
   Context c_;
   FolderReader& reader_;
   Walk* outer_ = nullptr;
+  SpareFolder* spare_ = nullptr;
 };
 
 // Readies each worker: a descriptor table of its own where the platform

@@ -61,6 +61,11 @@ void WorkPool::work() {
     runner = runners_.enterWorker();
   } catch (const std::bad_alloc&) {
   }
+  {
+    std::lock_guard lock(mutex_);
+    ++entered_;
+  }
+  entered_cv_.notify_all();
   if (runner == nullptr) return;  // it takes no range, and the others go on without it
   for (;;) {
     std::shared_ptr<PoolRange> range;
@@ -111,11 +116,18 @@ void WorkPool::hand(std::shared_ptr<PoolRange> range) {
     // The search's thread, waiting, takes work as a worker would.
     if (searchWaits_) progress_.notify_all();
     if (idle_.load(std::memory_order_relaxed) < queued && threads_.size() < workers_ &&
-        !stopping_) {
+        !stopping_ && !noMore_) {
       startWorker();
     }
   }
   queuedOrStop_.notify_one();
+}
+
+void WorkPool::startNoMore() {
+  std::unique_lock lock(mutex_);
+  noMore_ = true;
+  started_.store(workers_, std::memory_order_relaxed);  // none waits for one
+  entered_cv_.wait(lock, [&] { return entered_ == threads_.size(); });
 }
 
 void WorkPool::helpOrWait(PoolRange& range, std::size_t read, RangeRunner& own) {

@@ -91,6 +91,11 @@ class WorkPool {
   // it is Pending again.
   void release(PoolRange& range);
 
+  // Starts no more workers; those started go on. Returns once every worker
+  // started has readied itself (RangeRunners::enterWorker has returned),
+  // which takes a moment.
+  void startNoMore();
+
   // Ends every worker once its range has ended (whoever owns the runners
   // makes those end early) and starts no more; what is queued stays, for
   // the search's thread. False when there were none.
@@ -136,7 +141,10 @@ class WorkPool {
   std::mutex mutex_;
   std::condition_variable queuedOrStop_;  // workers wait on it
   std::condition_variable progress_;      // the search's thread waits on it
+  std::condition_variable entered_cv_;    // startNoMore waits on it
   bool stopping_ = false;
+  bool noMore_ = false;
+  std::size_t entered_ = 0;  // workers past enterWorker
   bool searchWaits_ = false;
   std::deque<std::shared_ptr<PoolRange>> queue_;
   const unsigned workers_;

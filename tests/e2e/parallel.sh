@@ -136,7 +136,7 @@ fi
 # run, on the search's thread too, which walks ranges above its own walks.
 # The sanitizers' runtime needs descriptors of its own at exit, and cannot
 # run under strace.
-limits="8 10 16"
+limits="5 6 8 10 16"
 if grep -q -e __asan_init -e __tsan_init "$bin"; then
   echo "note: descriptor limits and strace skipped for a sanitizer build"
   limits=""
@@ -155,7 +155,7 @@ if [ -n "$limits" ] && command -v strace >/dev/null && strace -f -qq -o /dev/nul
     same "not found, $limit descriptors, unshare refused" "ulimit -n $limit" 5 . '' '' zz
   done
   wrap=()
-else
+elif [ -n "$limits" ]; then
   echo "note: strace cannot refuse unshare here, shared descriptor tables skipped"
 fi
 

@@ -52,6 +52,9 @@ void FakeFileSystem::reset() {
   Lock lock(mutex_);
   static_cast<FakeFiles&>(*this) = FakeFiles{};
   open_.clear();
+  keptByWorkers_.clear();
+  workerOpen_.clear();
+  commandOpen_ = 0;
   dirs[""].id = nextId_++;
 }
 
@@ -250,7 +253,8 @@ Outcome FakeFileSystem::entryId(FolderHandle parent, std::string_view name, Fold
 void FakeFileSystem::close(FolderHandle folder) {
   Lock lock(mutex_);
   Open& open = openOf(folder);
-  open.used = false;
+  // Closed in the command's table only: the handle stays the workers'.
+  open.used = keptByWorkers_.count(folder) != 0 && !workerOpen_.count(std::this_thread::get_id());
   if (open.workerCount != nullptr) --*open.workerCount;
   if (open.workerCount == nullptr) --commandOpen_;
   --openNow;
@@ -300,10 +304,13 @@ void FakeFileSystem::prepareWorkers() {
   ++workersPrepared;
 }
 
-void FakeFileSystem::enterWorker(FolderHandle) {
+void FakeFileSystem::enterWorker(FolderHandle keep) {
   Lock lock(mutex_);
   ++workersEntered;
   workerOpen_.emplace(std::this_thread::get_id(), 0);
+  // Its table starts as a copy of the command's: the command's thread may
+  // close what the worker keeps, which the worker still holds.
+  if (ownTables && keep != NO_FOLDER) keptByWorkers_.insert(keep);
 }
 
 void FakeTerminal::reset() { *this = FakeTerminal{}; }

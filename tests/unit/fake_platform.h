@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -130,6 +131,8 @@ class FakeFileSystem final : public FileSystem, public FakeFiles {
   std::uint64_t nextId_ = 1;
   std::map<std::thread::id, std::size_t> workerOpen_;  // by worker thread
   std::size_t commandOpen_ = 0;                        // on the command's thread
+  // With ownTables: what workers kept when their tables were copied.
+  std::set<FolderHandle> keptByWorkers_;
 };
 
 // Only the command's thread uses it, as for the real one.

@@ -296,7 +296,7 @@ TEST_F(Lookahead, ThreadsShortOfMemoryAnswerAsOneThreadDoes) {
 TEST_F(Lookahead, FewDescriptorsOnTheSearchsThreadAnswerAsOneThreadDoes) {
   fakeTree(evenTree());
   files.ownTables = true;
-  for (std::size_t limit : {3, 4, 6}) {
+  for (std::size_t limit : {2, 3, 4, 6}) {
     files.maxOpen = limit;
     for (const auto& args : std::vector<std::vector<std::string>>{{"", "", "zz"},
                                                                   {"--list", "", "", ""}}) {
@@ -311,7 +311,7 @@ TEST_F(Lookahead, FewDescriptorsOnTheSearchsThreadAnswerAsOneThreadDoes) {
         std::string what = std::to_string(limit) + " open, " + args[0] + ", run " +
                            std::to_string(run);
         ASSERT_EQ(many.exitCode, one.exitCode) << what << ": " << many.console;
-        ASSERT_EQ(many.out, one.out) << what;
+        ASSERT_TRUE(many.out == one.out) << what << " [" << many.console << "] " << many.exitCode << " " << many.out.size() << "/" << one.out.size();
         ASSERT_EQ(many.console, one.console) << what;
       }
     }
