@@ -74,8 +74,8 @@ class GrowArray {
 struct WalkTask;
 
 struct Level {
-  GrowArray<char> names;            // the admitted names, back to back
-  GrowArray<Candidate> candidates;  // in listing order, linked in rank order
+  GrowArray<char> names;                    // the admitted names, back to back
+  GrowArray<Candidate> candidates;          // in listing order, linked in rank order
   std::uint32_t current = Candidate::NONE;  // the candidate in use
   Folder folder;                            // its folder, while open
   FolderId id;

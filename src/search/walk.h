@@ -169,11 +169,11 @@ class Walk {
   // From level base_ on. Each level stays where it is as more are added:
   // the walk holds references to one while it makes the next.
   std::vector<std::unique_ptr<Level>> levels_;
-  std::size_t base_ = 0;      // the folder its first list is in
-  std::size_t root_ = 1;      // the level whose list it started with
-  std::size_t level_ = 1;     // the deepest level whose list is in use
-  bool scanPending_ = false;  // the root list is still to be read
-  bool inRange_ = false;      // walks a handed-out range
+  std::size_t base_ = 0;                   // the folder its first list is in
+  std::size_t root_ = 1;                   // the level whose list it started with
+  std::size_t level_ = 1;                  // the deepest level whose list is in use
+  bool scanPending_ = false;               // the root list is still to be read
+  bool inRange_ = false;                   // walks a handed-out range
   std::uint32_t found_ = Candidate::NONE;  // after Found: the candidate found
   std::string path_;
   SearchFailure failure_;

@@ -281,8 +281,8 @@ TEST_F(Lookahead, ThreadsShortOfMemoryAnswerAsOneThreadDoes) {
         std::string what = args[3] + ", every " + std::to_string(every) + " on workers" +
                            (onCommand ? ", once on the command's thread" : "");
         EXPECT_EQ(many.exitCode, one.exitCode) << what;
-        EXPECT_TRUE(many.out == one.out) << what << ": " << many.out.size() << " bytes written, want "
-                                         << one.out.size();
+        EXPECT_TRUE(many.out == one.out)
+            << what << ": " << many.out.size() << " bytes written, want " << one.out.size();
         EXPECT_EQ(many.console, one.console) << what;
       }
     }
@@ -298,8 +298,8 @@ TEST_F(Lookahead, FewDescriptorsOnTheSearchsThreadAnswerAsOneThreadDoes) {
   files.ownTables = true;
   for (std::size_t limit : {2, 3, 4, 6}) {
     files.maxOpen = limit;
-    for (const auto& args : std::vector<std::vector<std::string>>{{"", "", "zz"},
-                                                                  {"--list", "", "", ""}}) {
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{"", "", "zz"}, {"--list", "", "", ""}}) {
       files.threads = 1;
       terminal.variables = {{"HOPDIR_THREADS", "1"}};
       FakeRun one = fakeRun(args);
@@ -308,10 +308,11 @@ TEST_F(Lookahead, FewDescriptorsOnTheSearchsThreadAnswerAsOneThreadDoes) {
         files.threads = 4;
         terminal.variables = {{"HOPDIR_THREADS", "4"}, {"HOPDIR_PARALLEL_AFTER", "0"}};
         FakeRun many = fakeRun(args);
-        std::string what = std::to_string(limit) + " open, " + args[0] + ", run " +
-                           std::to_string(run);
+        std::string what =
+            std::to_string(limit) + " open, " + args[0] + ", run " + std::to_string(run);
         ASSERT_EQ(many.exitCode, one.exitCode) << what << ": " << many.console;
-        ASSERT_TRUE(many.out == one.out) << what << " [" << many.console << "] " << many.exitCode << " " << many.out.size() << "/" << one.out.size();
+        ASSERT_TRUE(many.out == one.out) << what << " [" << many.console << "] " << many.exitCode
+                                         << " " << many.out.size() << "/" << one.out.size();
         ASSERT_EQ(many.console, one.console) << what;
       }
     }

@@ -1,8 +1,8 @@
+#include "search/match.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "search/match.h"
 
 struct MatchCase {
   const char* name;

@@ -29,8 +29,8 @@ class WalkAlone : public FakeTest {
     for (int a = 0; a < 5; ++a) {
       for (int b = 0; b < 4; ++b) {
         for (int c = 0; c < 3; ++c) {
-          fakeTree({"/a" + std::to_string(a) + "/b" + std::to_string(b) + "/c" +
-                    std::to_string(c)});
+          fakeTree(
+              {"/a" + std::to_string(a) + "/b" + std::to_string(b) + "/c" + std::to_string(c)});
         }
       }
     }

@@ -2,6 +2,8 @@
 // range, and whether it runs at all, the caller takes every item in trial
 // order, ranges that end early, that cannot be started, or that nobody
 // starts included.
+#include "search/work_pool.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,8 +13,6 @@
 #include <mutex>
 #include <thread>
 #include <vector>
-
-#include "search/work_pool.h"
 
 namespace {
 
