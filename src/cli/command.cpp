@@ -19,6 +19,7 @@
 #include "platform/folder.h"
 #include "search/exclude.h"
 #include "search/search_state.h"
+#include "search/shown.h"
 #include "search/suggest.h"
 
 namespace {
@@ -143,11 +144,12 @@ int writeInit(Terminal& terminal, const Options& options, int argc) {
 // The option errors parseOptions found, said; false when there are none.
 bool refuseOptions(Terminal& terminal, const Options& options) {
   if (!options.unknown.empty()) {
-    terminal.consoleWrite("hopdir: unknown option: " + options.unknown + ". Try 'hopdir --help'.");
+    terminal.consoleWrite("hopdir: unknown option: " + shownText(options.unknown) +
+                          ". Try 'hopdir --help'.");
     return true;
   }
   if (!options.missingArgument.empty()) {
-    terminal.consoleWrite("hopdir: option " + options.missingArgument +
+    terminal.consoleWrite("hopdir: option " + shownText(options.missingArgument) +
                           " needs an argument. Try 'hopdir --help'.");
     return true;
   }
@@ -174,7 +176,7 @@ bool settleStart(FileSystem& files, Terminal& terminal, const Options& options, 
   std::vector<std::string> from;
   for (const std::string& dir : options.from) {
     if (!files.onCurrentVolume(dir, &from.emplace_back())) {
-      report(terminal, "--from " + dir, "not on the current drive");
+      report(terminal, "--from " + shownText(dir, sep), "not on the current drive");
       return false;
     }
   }
@@ -259,7 +261,7 @@ class SearchRun {
       text.append(blame.otherFolders == 1 ? " other folder" : " other folders");
     }
     text.append(blame.matched ? " that matches \"" : " matches \"");
-    text.append(typed_[blame.fragment]);
+    text.append(shownText(typed_[blame.fragment]));
     text.append(blame.matched ? "\" could be entered." : "\".");
     // Listed again only now that the search has failed, so a search that
     // finds something pays nothing for it.
@@ -267,7 +269,9 @@ class SearchRun {
         closestInFolder(files_, blame.folder, typed_[blame.fragment], settings_,
                         blame.fragment + 1 == typed_.size());
     for (std::size_t i = 0; i < closest.size(); ++i) {
-      text.append(i == 0 ? " Closest: \"" : ", \"").append(closest[i]).append("\"");
+      text.append(i == 0 ? " Closest: \"" : ", \"")
+          .append(shownText(closest[i], files_.pathSeparator()))
+          .append("\"");
     }
     if (!closest.empty()) text.append(".");
     return text;

@@ -22,6 +22,7 @@
 
 #include "platform/file_system.h"
 #include "platform/folder.h"
+#include "search/shown.h"
 
 // 0 when the lowercased fragment does not occur in name, else 1 + index of
 // the first occurrence. The name's letters A to Z are compared as a to z;
@@ -43,14 +44,9 @@ struct Candidate {
   std::uint16_t viaLink : 1;
 };
 
-// A path string as messages show it: the root, "", as the separator.
-inline std::string shownPath(std::string_view path, char separator) {
-  return path.empty() ? std::string(1, separator) : std::string(path);
-}
-
 // A call that failed for a reason other than "this folder yields nothing".
 struct SearchFailure {
-  std::string call;  // what was being done, and to which path
+  std::string call;  // what was being done, and to which path, as shownPath shows it
   std::string cause;
 };
 
