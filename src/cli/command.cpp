@@ -268,12 +268,13 @@ class SearchRun {
     std::vector<std::string> closest =
         closestInFolder(files_, blame.folder, typed_[blame.fragment], settings_,
                         blame.fragment + 1 == typed_.size());
+    // Asked, not stated: the names are a guess, and the sentence before
+    // says that nothing was found.
     for (std::size_t i = 0; i < closest.size(); ++i) {
-      text.append(i == 0 ? " Closest: \"" : ", \"")
-          .append(shownText(closest[i], files_.pathSeparator()))
-          .append("\"");
+      const char* before = i == 0 ? " Did you mean \"" : i + 1 < closest.size() ? ", \"" : " or \"";
+      text.append(before).append(shownText(closest[i], files_.pathSeparator())).append("\"");
     }
-    if (!closest.empty()) text.append(".");
+    if (!closest.empty()) text.append("?");
     return text;
   }
 

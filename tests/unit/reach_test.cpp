@@ -187,25 +187,29 @@ TEST_F(Reach, NotFoundOffersTheClosestNames) {
       {{"us", "lcoal"},
        "",
        nullptr,
-       (NOT_FOUND + " Nothing in /usr matches \"lcoal\". Closest: "
-                    "\"local\", \"locale\".")},
+       (NOT_FOUND + " Nothing in /usr matches \"lcoal\". Did you mean "
+                    "\"local\" or \"locale\"?")},
       {{"us", "SHRAE"},
        "",
        nullptr,
-       (NOT_FOUND + " Nothing in /usr matches \"SHRAE\". Closest: \"share\".")},
+       (NOT_FOUND + " Nothing in /usr matches \"SHRAE\". Did you mean \"share\"?")},
       {{"us", "lbi"},
        "",
        nullptr,
-       (NOT_FOUND + " Nothing in /usr matches \"lbi\". Closest: \"lib\", \"sbin\", \"bin\".")},
-      {{"uesr"}, "", nullptr, (NOT_FOUND + " Nothing in / matches \"uesr\". Closest: \"usr\".")},
+       (NOT_FOUND +
+        " Nothing in /usr matches \"lbi\". Did you mean \"lib\", \"sbin\" or \"bin\"?")},
+      {{"uesr"},
+       "",
+       nullptr,
+       (NOT_FOUND + " Nothing in / matches \"uesr\". Did you mean \"usr\"?")},
       {{".lcoal"},
        "/usr",
        nullptr,
-       (NOT_FOUND + " Nothing in /usr matches \"lcoal\". Closest: \"local\", \"locale\".")},
+       (NOT_FOUND + " Nothing in /usr matches \"lcoal\". Did you mean \"local\" or \"locale\"?")},
       {{"-C", "/srv/www", "apx", "lo"},
        "",
        nullptr,
-       (NOT_FOUND + " Nothing in /srv/www matches \"apx\". Closest: \"app\", \"api\".")},
+       (NOT_FOUND + " Nothing in /srv/www matches \"apx\". Did you mean \"app\" or \"api\"?")},
       // Nothing close: the message as it was.
       {{"us", "zzzz"}, "", nullptr, (NOT_FOUND + " Nothing in /usr matches \"zzzz\".")},
       // Only what the search could have taken there: a file is not.
@@ -213,13 +217,13 @@ TEST_F(Reach, NotFoundOffersTheClosestNames) {
       {{"--exclude", "local", "us", "lcoal"},
        "",
        nullptr,
-       (NOT_FOUND + " Nothing in /usr matches \"lcoal\". Closest: \"locale\".")},
+       (NOT_FOUND + " Nothing in /usr matches \"lcoal\". Did you mean \"locale\"?")},
       // The first folder named, not the others.
       {{"", "lcoal"},
        "",
        nullptr,
-       (NOT_FOUND + " Nothing in /usr or 4 other folders matches \"lcoal\". Closest: \"local\", "
-                    "\"locale\".")},
+       (NOT_FOUND + " Nothing in /usr or 4 other folders matches \"lcoal\". Did you mean \"local\" "
+                    "or \"locale\"?")},
   });
 }
 
@@ -233,5 +237,5 @@ TEST_F(Reach, TheGuessEntersNothing) {
   FakeRun list = fakeRun({"--list", "us", "lcoal"});
   EXPECT_EQ(list.exitCode, 1);
   EXPECT_EQ(list.out, "");
-  EXPECT_TRUE(list.console.ends_with("Closest: \"local\".")) << list.console;
+  EXPECT_TRUE(list.console.ends_with("Did you mean \"local\"?")) << list.console;
 }
