@@ -254,15 +254,18 @@ class SearchRun {
     std::string text = NOT_FOUND;
     const SearchBlame& blame = search_.blame();
     if (!blame.any) return text;
-    text.append(" Nothing in ");
+    // Every name that matched was an excluded folder: said so, as "Nothing
+    // matches" would be untrue.
+    const bool allExcluded = blame.excluded && !blame.matched;
+    text.append(allExcluded ? " Every folder in " : " Nothing in ");
     text.append(shownPath(blame.folder, files_.pathSeparator()));
     if (blame.otherFolders > 0) {
       text.append(" or ").append(std::to_string(blame.otherFolders));
       text.append(blame.otherFolders == 1 ? " other folder" : " other folders");
     }
-    text.append(blame.matched ? " that matches \"" : " matches \"");
+    text.append(blame.matched || allExcluded ? " that matches \"" : " matches \"");
     text.append(shownText(typed_[blame.fragment]));
-    text.append(blame.matched ? "\" could be entered." : "\".");
+    text.append(blame.matched ? "\" could be entered." : allExcluded ? "\" is excluded." : "\".");
     // Listed again only now that the search has failed, so a search that
     // finds something pays nothing for it.
     std::vector<std::string> closest =

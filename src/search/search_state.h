@@ -61,7 +61,8 @@ struct SearchBlame {
   std::size_t fragment = 0;
   std::string folder;
   std::size_t otherFolders = 0;
-  bool matched = false;  // some name matched it, but led nowhere usable
+  bool matched = false;   // some name matched it, but led nowhere usable
+  bool excluded = false;  // some folder matched it, but was excluded
 };
 
 class Exclusions;

@@ -179,6 +179,7 @@ Outcome Walk::scanLevel(std::size_t L, bool bestOnly, bool rescan) {
   if (!o.ok()) return o;
 
   std::int32_t lastPos = 0;
+  bool excludedFolder = false;
   ListedEntry entry;
   while ((o = reader_.next(&entry)).ok()) {
     std::string_view name(entry.name, entry.nameLength);
@@ -186,8 +187,17 @@ Outcome Walk::scanLevel(std::size_t L, bool bestOnly, bool rescan) {
     int pos = matchPosition(name, fragment);
     if (pos == 0 || (bestOnly && !lv.candidates.empty() && pos >= lastPos)) continue;
     // --exclude and HOPDIR_EXCLUDE: never a candidate, so neither listed nor
-    // entered; tested only on names that match, before admitting.
-    if (shared_.exclude != nullptr && shared_.exclude->excludes(name)) continue;
+    // entered; tested only on names that match, before admitting. Whether
+    // one was a folder is asked only while nothing else is a candidate, for
+    // the message that says all were excluded.
+    if (shared_.exclude != nullptr && shared_.exclude->excludes(name)) {
+      Admission excluded;
+      if (!excludedFolder && !rescan && lv.candidates.empty() &&
+          fs_.admit(parent.folder.handle(), entry, &excluded).ok()) {
+        excludedFolder = excluded.candidate;
+      }
+      continue;
+    }
     // The name test is nearly free; admitting may cost a system call.
     Admission admission;
     Outcome a = fs_.admit(parent.folder.handle(), entry, &admission);
@@ -212,7 +222,11 @@ Outcome Walk::scanLevel(std::size_t L, bool bestOnly, bool rescan) {
 
   rankLevel(lv, lastPos, rankHeads_, rankTails_);
   lv.bestOnly = bestOnly && !lv.candidates.empty();
-  if (!lv.candidates.empty()) blame_.matched(L - 1);
+  if (!lv.candidates.empty()) {
+    blame_.matched(L - 1);
+  } else if (excludedFolder) {
+    blame_.excluded(L - 1);
+  }
   return {};
 }
 

@@ -55,13 +55,13 @@ exclude: nothing changes without|0|cd $top/p/node_modules/hop|p|-|.nod hop
 exclude: a name|0|cd $top/p/xnodes/hop|p|-|--exclude node_modules .nod hop
 exclude: letters in either case|0|cd $top/p/xnodes/hop|p|-|--exclude=NODE_Modules .nod hop
 exclude: the whole name only|0|cd $top/p/node_modules/hop|p|-|--exclude node .nod hop
-exclude: a star|1|$NOT_FOUND Nothing in $top/p matches "nod".|p|-|--exclude *node* .nod hop
+exclude: a star|1|$NOT_FOUND Every folder in $top/p that matches "nod" is excluded.|p|-|--exclude *node* .nod hop
 exclude: a set and a question mark|0|cd $top/p/build2/out|p|-|--exclude [bB]uil? .buil out
 exclude: a negated set|0|cd $top/p/Build/out|p|-|--exclude build[!a-z] .buil out
 exclude: a deeper level|1|$NOT_FOUND Nothing in $top/p/src/Node.egg-info matches "dee".|p|-|--exclude node_modules .src nod dee
-exclude: the last level|1|$NOT_FOUND Nothing in $top/p/src matches "egg".|p|-|--exclude *.egg-info .src egg
+exclude: the last level|1|$NOT_FOUND Every folder in $top/p/src that matches "egg" is excluded.|p|-|--exclude *.egg-info .src egg
 exclude: from the environment|0|cd $top/p/xnodes/hop|p|HOPDIR_EXCLUDE=::target:node_modules:|.nod hop
-exclude: the environment and the option|1|$NOT_FOUND Nothing in $top/p matches "nod".|p|HOPDIR_EXCLUDE=node_modules|--exclude xnodes .nod hop
+exclude: the environment and the option|1|$NOT_FOUND Every folder in $top/p that matches "nod" is excluded.|p|HOPDIR_EXCLUDE=node_modules|--exclude xnodes .nod hop
 exclude: an empty environment list|0|cd $top/p/node_modules/hop|p|HOPDIR_EXCLUDE=|.nod hop
 exclude: in the workers' subtrees|0|cd $top/w/a3/keep/z|w|HOPDIR_PARALLEL_AFTER=0 HOPDIR_THREADS=4|--exclude node_modules .a e z
 closest: a swap|1|$NOT_FOUND Nothing in $top/usr matches "lcoal". Did you mean "local" or "locale"?|usr|-|.lcoal
