@@ -1,6 +1,7 @@
 #include "search/suggest.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <tuple>
 
 #include "platform/folder.h"
@@ -30,9 +31,15 @@ struct Rank {
   }
 };
 
+// Edits to the whole name are counted up to this many, for ranking only:
+// names further from the fragment than that rank as equal.
+constexpr std::size_t WHOLE_EDITS_COUNTED = 16;
+
 // Ranks names against one fragment. A folder that found nothing may hold
-// hundreds of thousands of names, so the buffers are kept from name to name
-// and a name that is not close is given up after a few bytes of the fragment.
+// hundreds of thousands of names, so the buffers are kept from name to name,
+// a name that is not close is given up after a few bytes of the fragment,
+// and only the band of the table that can end within the edits allowed is
+// worked out: a name costs no more than the search's own test of it did.
 class Scorer {
  public:
   explicit Scorer(std::string_view fragment) : f_(fragment), allowed_(allowedEdits(f_.size())) {
@@ -41,7 +48,11 @@ class Scorer {
 
   // False when `name` is not close.
   bool rank(std::string_view name, std::size_t index, Rank* r) {
-    if (f_.empty() || matchPosition(name, f_) != 0) return false;
+    // Longer than the name by more than the edits allowed: neither close
+    // nor in order, whatever it holds.
+    if (f_.empty() || f_.size() > name.size() + allowed_ || matchPosition(name, f_) != 0) {
+      return false;
+    }
     name_.assign(name);
     lowercaseInPlace(name_);
     starts_.resize(name.size());
@@ -54,7 +65,7 @@ class Scorer {
     std::size_t word = edits(true, allowed_);
     bool close = word <= allowed_;
     if (!close && (f_.size() < 2 || !inOrder())) return false;
-    *r = Rank{!close, close ? word : 0, edits(false, SIZE_MAX), index};
+    *r = Rank{!close, close ? word : 0, edits(false, WHOLE_EDITS_COUNTED), index};
     return true;
   }
 
@@ -63,34 +74,82 @@ class Scorer {
   // left out, or two neighbours swapped. With `atWord`, into the beginning
   // of a word of it instead: the name's bytes before a word start and after
   // the fragment's end cost nothing. Past `bound`, only that it is more.
+  //
+  // Cell (i, j) is the cost of the fragment's first i bytes against the
+  // name's first j. Only the diagonals j - i from `low` to `high` can end
+  // within the bound: each step off a diagonal costs an edit, every path
+  // starts on a diagonal of 0 or more (a word start, or 0), and it must end
+  // on the last row at the name's end, or with `atWord` anywhere up to it.
+  // Within that band a row is worked out only from the first cell of the
+  // row above that is within the bound to the bound's width past its last:
+  // no other cell can be. Three rows are kept; a cell not worked out reads
+  // as past the bound.
   std::size_t edits(bool atWord, std::size_t bound) {
+    using Diagonal = std::ptrdiff_t;
     const std::string_view f = f_, n = name_;
     const std::size_t m = f.size(), w = n.size() + 1;
-    d_.resize((m + 1) * w);
-    for (std::size_t j = 0; j < w; ++j) {
+    const std::size_t more = bound + 1;
+    const Diagonal b = static_cast<Diagonal>(bound);
+    const Diagonal ends = static_cast<Diagonal>(n.size()) - static_cast<Diagonal>(m);
+    const Diagonal low = atWord ? -b : std::max(-b, ends - b);
+    const Diagonal high = atWord ? ends + b : std::min(b, ends + b);
+    if (low > high) return more;
+    const auto bandFirst = [&](std::size_t i) {
+      return static_cast<std::size_t>(std::max<Diagonal>(0, static_cast<Diagonal>(i) + low));
+    };
+    const auto bandLast = [&](std::size_t i) {
+      return static_cast<std::size_t>(
+          std::min<Diagonal>(static_cast<Diagonal>(n.size()), static_cast<Diagonal>(i) + high));
+    };
+    rows_.resize(3 * w);
+    Row rows[3];
+    const auto row = [&](std::size_t i) -> Row& { return rows[i % 3]; };  // each set before read
+    const auto at = [&](const Row& r, std::size_t j) {
+      return j < r.first || j > r.last ? more : r.cells[j];
+    };
+    for (std::size_t k = 0; k < 3; ++k) rows[k].cells = &rows_[k * w];
+
+    Row& top = row(0);
+    top.first = 0;
+    top.last = bandLast(0);
+    std::size_t live = SIZE_MAX, lastLive = 0;  // within the bound, first and last
+    for (std::size_t j = 0; j <= top.last; ++j) {
       bool free = atWord && j < n.size() && starts_[j];
-      d_[j] = j == 0 || free ? 0 : d_[j - 1] + 1;
+      top.cells[j] = j == 0 || free ? 0 : std::min(more, top.cells[j - 1] + 1);
+      if (top.cells[j] <= bound) {
+        live = std::min(live, j);
+        lastLive = j;
+      }
     }
     for (std::size_t i = 1; i <= m; ++i) {
-      std::size_t* row = &d_[i * w];
-      const std::size_t* up = row - w;
-      row[0] = i;
-      std::size_t least = row[0];
-      for (std::size_t j = 1; j < w; ++j) {
-        std::size_t best =
-            std::min({up[j] + 1, row[j - 1] + 1, up[j - 1] + (f[i - 1] != n[j - 1])});
-        if (i > 1 && j > 1 && f[i - 1] == n[j - 2] && f[i - 2] == n[j - 1]) {
-          best = std::min(best, d_[(i - 2) * w + j - 2] + 1);
+      Row& cell = row(i);
+      const Row& up = row(i - 1);
+      const Row& twoUp = row(i - 2);
+      cell.first = std::max(bandFirst(i), live);
+      cell.last = std::min(bandLast(i), lastLive + 1 + bound);
+      if (cell.first > cell.last) return more;
+      live = SIZE_MAX;
+      for (std::size_t j = cell.first; j <= cell.last; ++j) {
+        std::size_t best = i;
+        if (j > 0) {
+          best = std::min({at(up, j) + 1, j > cell.first ? cell.cells[j - 1] + 1 : more,
+                           at(up, j - 1) + (f[i - 1] != n[j - 1])});
+          if (i > 1 && j > 1 && f[i - 1] == n[j - 2] && f[i - 2] == n[j - 1]) {
+            best = std::min(best, at(twoUp, j - 2) + 1);
+          }
         }
-        row[j] = best;
-        least = std::min(least, best);
+        cell.cells[j] = std::min(best, more);
+        if (cell.cells[j] <= bound) {
+          live = std::min(live, j);
+          lastLive = j;
+        }
       }
-      // No row holds less than the one before it, less one: nothing later
-      // comes back within the bound.
-      if (least > bound) return bound + 1;
+      // Nothing later comes back within the bound.
+      if (live == SIZE_MAX) return more;
     }
-    const std::size_t* last = &d_[m * w];
-    return atWord ? *std::min_element(last, last + w) : last[w - 1];
+    const Row& end = row(m);
+    if (!atWord) return at(end, n.size());
+    return *std::min_element(end.cells + end.first, end.cells + end.last + 1);
   }
 
   // The fragment's bytes in order in the name, the first at a word start.
@@ -105,11 +164,18 @@ class Scorer {
     return i == f_.size();
   }
 
+  // A row of the table: the cells from first to last are worked out.
+  struct Row {
+    std::size_t* cells;
+    std::size_t first;
+    std::size_t last;
+  };
+
   std::string f_;  // folded
   std::size_t allowed_;
   std::string name_;  // folded
   std::vector<char> starts_;
-  std::vector<std::size_t> d_;
+  std::vector<std::size_t> rows_;  // the cells of three rows of the table
 };
 
 // The best few seen so far, best first.
