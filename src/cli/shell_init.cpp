@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "cli/shell_files.h"
+#include "search/shown.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ bool isPlainName(std::string_view name) {
 // Why `name` cannot name c in `shell`; empty when it can.
 std::string refusal(const Shell& shell, std::string_view name) {
   std::string text = "hopdir: --cmd \"";
-  text.append(name).append("\": ");
+  text.append(shownText(name)).append("\": ");
   if (!isPlainName(name)) {
     return text.append("not a name: a name is a letter or \"_\", then letters, digits or \"_\".");
   }
@@ -187,7 +188,7 @@ ShellInit shellInit(std::string_view shellName, std::string_view name) {
   const Shell* shell = findShell(shellName);
   if (shell == nullptr) {
     std::string text = "hopdir: --init \"";
-    text.append(shellName).append("\": no such shell. The shells:");
+    text.append(shownText(shellName)).append("\": no such shell. The shells:");
     for (std::size_t i = 0; i < SHELLS.size(); ++i) {
       text.append(i == 0 ? " " : ", ").append(SHELLS[i].name);
       if (SHELLS[i].name == "sh") text.append(" (dash, ksh, mksh)");

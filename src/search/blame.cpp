@@ -14,6 +14,7 @@ void Blame::lookedFor(std::size_t fragment, std::string_view folder, const Folde
     plain_ = linkedId != nullptr ? 0 : 1;
     linked_.swap(linked);
     matched_ = false;
+    excluded_ = false;
     return;
   }
   if (fragment < fragment_) return;
@@ -28,6 +29,10 @@ void Blame::matched(std::size_t fragment) {
   if (any_ && fragment == fragment_) matched_ = true;
 }
 
+void Blame::excluded(std::size_t fragment) {
+  if (any_ && fragment == fragment_) excluded_ = true;
+}
+
 void Blame::merge(Blame&& later) {
   if (!later.any_) return;
   if (!any_ || later.fragment_ > fragment_) {
@@ -40,6 +45,7 @@ void Blame::merge(Blame&& later) {
   plain_ += later.plain_;
   linked_.merge(later.linked_);
   matched_ = matched_ || later.matched_;
+  excluded_ = excluded_ || later.excluded_;
 }
 
 SearchBlame Blame::result() const {
@@ -50,5 +56,6 @@ SearchBlame Blame::result() const {
   std::size_t folders = plain_ + linked_.size();
   b.otherFolders = folders > 0 ? folders - 1 : 0;
   b.matched = matched_;
+  b.excluded = excluded_;
   return b;
 }

@@ -28,11 +28,15 @@ class CandidateRule {
   // system call.
   Outcome admit(FileSystem& fs, FolderHandle parent, const ListedEntry& entry,
                 Admission* admission) const {
-    std::string_view name(entry.name, entry.nameLength);
-    if (exclude_ != nullptr && exclude_->excludes(name)) return {Status::Nothing, 0};
+    if (excludes(std::string_view(entry.name, entry.nameLength))) return {Status::Nothing, 0};
     Outcome o = fs.admit(parent, entry, admission);
     if (o.ok() && !admission->candidate) return {Status::Nothing, 0};
     return o;
+  }
+
+  // Whether an exclusion names `name`.
+  bool excludes(std::string_view name) const {
+    return exclude_ != nullptr && exclude_->excludes(name);
   }
 
   // Whether folder identities are needed to enter folders at all.

@@ -24,15 +24,12 @@
 
 #include "platform/file_system.h"
 #include "platform/folder.h"
+#include "search/shown.h"
 
-// A path string as messages show it: the root, "", as the separator.
-inline std::string shownPath(std::string_view path, char separator) {
-  return path.empty() ? std::string(1, separator) : std::string(path);
-}
 
 // A call that failed for a reason other than "this folder yields nothing".
 struct SearchFailure {
-  std::string call;  // what was being done, and to which path
+  std::string call;  // what was being done, and to which path, as shownPath shows it
   std::string cause;
 };
 
@@ -47,7 +44,8 @@ struct SearchBlame {
   std::size_t fragment = 0;
   std::string folder;
   std::size_t otherFolders = 0;
-  bool matched = false;  // some name matched it, but led nowhere usable
+  bool matched = false;   // some name matched it, but led nowhere usable
+  bool excluded = false;  // some folder matched it, but was excluded
 };
 
 class Exclusions;

@@ -199,7 +199,8 @@ Outcome Walk::openCandidate(std::size_t L, const Candidate& c, FolderHandle* fol
 // once the listing has come to something: a listing given back is counted
 // by the walk that takes it.
 Outcome Walk::scanLevel(std::size_t L, bool bestOnly, bool rescan) {
-  Outcome o = listLevel(L, bestOnly, rescan);
+  bool allExcluded = false;
+  Outcome o = listLevel(L, bestOnly, rescan, &allExcluded);
   if (givesBack(o)) return o;
   if (!rescan) {
     Level& parent = at(L - 1);
@@ -211,11 +212,15 @@ Outcome Walk::scanLevel(std::size_t L, bool bestOnly, bool rescan) {
     deepestSeen_ = std::max(deepestSeen_, fragment);
     parent.deepest = std::max(parent.deepest, fragment);
   }
-  if (o.ok() && !at(L).candidates.empty()) blame_.matched(L - 1);
+  if (o.ok() && !at(L).candidates.empty()) {
+    blame_.matched(L - 1);
+  } else if (o.ok() && allExcluded) {
+    blame_.excluded(L - 1);
+  }
   return o;
 }
 
-Outcome Walk::listLevel(std::size_t L, bool bestOnly, bool rescan) {
+Outcome Walk::listLevel(std::size_t L, bool bestOnly, bool rescan, bool* allExcluded) {
   Level& lv = at(L);
   Level& parent = at(L - 1);
   lv.names.clear();
@@ -235,7 +240,19 @@ Outcome Walk::listLevel(std::size_t L, bool bestOnly, bool rescan) {
     if (CandidateRule::isDotEntry(name)) continue;
     int pos = matchPosition(name, fragment);
     if (pos == 0 || (bestOnly && !lv.candidates.empty() && pos >= lastPos)) continue;
-    // The name test is nearly free; the rest may cost a system call.
+    // --exclude and HOPDIR_EXCLUDE: never a candidate, so neither listed nor
+    // entered; tested only on names that match, before admitting. Whether
+    // one was a folder is asked only while nothing else is a candidate, for
+    // the message that says all were excluded.
+    if (plan_.rule.excludes(name)) {
+      Admission excluded;
+      if (!*allExcluded && !rescan && lv.candidates.empty() &&
+          fs_.admit(parent.folder.handle(), entry, &excluded).ok()) {
+        *allExcluded = excluded.candidate;
+      }
+      continue;
+    }
+    // The name test is nearly free; admitting may cost a system call.
     Admission admission;
     Outcome a = plan_.rule.admit(fs_, parent.folder.handle(), entry, &admission);
     if (a.status == Status::Nothing) continue;

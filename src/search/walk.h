@@ -126,7 +126,9 @@ class Walk {
   std::optional<WalkStep> enterCandidate(const Candidate& c, int links);
   bool skipsAsFailed(const FolderId& id, int links);
   Outcome scanLevel(std::size_t L, bool bestOnly, bool rescan);
-  Outcome listLevel(std::size_t L, bool bestOnly, bool rescan);
+  // `allExcluded`: whether nothing was a candidate only because every
+  // folder that matched was excluded.
+  Outcome listLevel(std::size_t L, bool bestOnly, bool rescan, bool* allExcluded);
   Outcome ensureOpen(std::size_t L);
   Outcome openCandidate(std::size_t L, const Candidate& c, FolderHandle* folder);
   Outcome checkFound(std::size_t L, const Candidate& c);

@@ -109,7 +109,7 @@ abcdef|ab\ngh|cd \\abcdef\\ghijklm|0|
 abcdef|.gh|cd \\abcdef\\ghijklm|0|
 |DOC\nLeT|cd \\MyDocs\\Letters|0|
 |grü|cd \\Gr\xc3\xbc\xc3\x9fe|0|
-|GRÜ||1|Sorry, similar names not found. Nothing in \ matches "GRÜ". Closest: "Grüße".
+|GRÜ||1|Sorry, similar names not found. Nothing in \ matches "GRÜ". Did you mean "Grüße"?
 |-C\n\\abcdef\ngh|cd \\abcdef\\ghijklm|0|
 |--from=/MyDocs\nlet|cd \\MyDocs\\Letters|0|
 abcdef|-C\n..\nab\ngh|cd \\abcdef\\ghijklm|0|
