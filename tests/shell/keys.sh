@@ -26,7 +26,7 @@ fail() {
   printf 'FAIL: %s\n' "$1" >&2
   fails=$((fails + 1))
 }
-# shellcheck source=tests/skip.sh
+# shellcheck source=/dev/null
 source "$src/tests/skip.sh"
 command -v python3 >/dev/null 2>&1 || skip "no python3 to drive a terminal"
 termpy=$src/tests/shell/term.py

@@ -13,7 +13,7 @@ src=$3
 files=$4
 mode=${5-installed}
 
-# shellcheck source=tests/skip.sh
+# shellcheck source=/dev/null
 source "$src/tests/skip.sh"
 command -v "$shell" >/dev/null 2>&1 || skip "$shell is not installed"
 PATH="$(dirname "$hopdir"):$PATH"
