@@ -134,7 +134,8 @@ echo "== lintian"
 # No error and no warning; the static binary's override says why. (As root
 # lintian says that it should not run as root, on standard error.) With
 # --show-overrides an overridden error would fail the run, so none here.
-lintian --fail-on error,warning "$deb"
+# Its temporary files, which it leaves, go with the rest of this step's.
+TMPDIR=$root lintian --fail-on error,warning "$deb"
 
 # Nor did anything since the tests change the home folder.
 if [ "$(home_listing)" != "$home_before" ]; then

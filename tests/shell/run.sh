@@ -29,6 +29,10 @@ mkdir -m 700 "$home/.run" || exit 1
 export HOME=$home ZDOTDIR=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share \
   XDG_CACHE_HOME=$home/.cache XDG_STATE_HOME=$home/.local/state XDG_RUNTIME_DIR=$home/.run
 unset ENV BASH_ENV HISTFILE INPUTRC
+# Interactive fish, finding no completions generated from the man pages,
+# starts generating them in the background, which would write into the home
+# after its removal.
+mkdir -p "$XDG_DATA_HOME/fish/generated_completions" || exit 1
 
 run=("$shell")
 tree=$src/tests/shell/tree.sh
