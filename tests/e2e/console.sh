@@ -37,7 +37,8 @@ files='>"$OLDPWD/out" 2>"$OLDPWD/err"'
 away='>"$OLDPWD/out" 2>/dev/null'
 found="cd $top/tree/only"
 if ! SHELL=/bin/bash script -qec true /dev/null </dev/null >/dev/null 2>&1; then
-  echo "note: terminal cases skipped: script cannot open a pseudo-terminal here"
+  skip_cases "the terminal cases: script cannot open a pseudo-terminal here" ||
+    failures=$((failures + 1))
 else
   on_tty "usage" 1 usage "" "$files"
   on_tty "usage, standard error away" 1 usage "" "$away"

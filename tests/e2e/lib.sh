@@ -15,7 +15,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# skip REASON
+# skip REASON and skip_cases REASON
 source "$(dirname "${BASH_SOURCE[0]}")/../skip.sh"
 
 # verify NAME CODE RC [FILE WANT]...: compares the exit code RC with CODE
