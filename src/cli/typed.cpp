@@ -1,0 +1,105 @@
+// hopdir --typed: c's and ci's arguments as typed.
+//   typedMain    which of the three questions, and its answer
+//   namesFolder  whether an argument is a folder, as --from would take it
+//   rewritten    the argument vector of the search they stand for
+#include "cli/typed.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/options.h"
+#include "cli/start_folder.h"
+#include "platform/folder.h"
+
+namespace {
+
+bool hasSeparator(std::string_view arg, char separator) {
+  return arg.find_first_of(std::string{'/', separator}) != std::string_view::npos;
+}
+
+bool isAbsolute(std::string_view arg, char separator) {
+  return !arg.empty() && (arg[0] == '/' || arg[0] == separator);
+}
+
+// True when `dir` opens as the folder that --from DIR would start at.
+bool namesFolder(FileSystem& files, Terminal& terminal, const std::string& dir) {
+  const char sep = files.pathSeparator();
+  std::vector<std::string> from(1);
+  if (!files.onCurrentVolume(dir, &from[0])) return false;
+  std::string start;
+  if (fromNeedsCurrent(from, sep)) {
+    std::string current;
+    if (!terminal.currentDirectory(&current).ok()) return false;
+    if (!current.empty()) start = sep + current;
+  }
+  FolderHandle handle = NO_FOLDER;
+  if (!files.openPath(startBelow(start, from, sep), &handle).ok()) return false;
+  Folder(files, handle).reset();
+  return true;
+}
+
+// An option that makes hopdir print something other than a path to go
+// to, or one it refuses: then the shell runs hopdir as typed.
+bool printsItself(const Options& options) {
+  return options.help || options.version || options.list || !options.init.empty() ||
+         !options.cmd.empty() || !options.unknown.empty() || !options.missingArgument.empty();
+}
+
+}  // namespace
+
+bool isTyped(int argc, char** argv) { return argc > 1 && std::string_view(argv[1]) == "--typed"; }
+
+int typedMain(FileSystem& files, Terminal& terminal, int argc, char** argv,
+              const std::function<int(int, char**)>& plain) {
+  const std::string_view what = argc > 2 ? argv[2] : "";
+  if (what != "c" && what != "ci" && what != "prints") {
+    terminal.consoleWrite("hopdir: --typed takes c, ci or prints. Try 'man hopdir'.");
+    return 1;
+  }
+  const char sep = files.pathSeparator();
+  // A first argument with a separator that names a folder is c's place,
+  // even one that begins with "-"; else the typed arguments are read as
+  // hopdir reads its own (argv[2] stands in for the program), and the
+  // place may follow the options.
+  auto isPlace = [&](int i) {
+    return i < argc && hasSeparator(argv[i], sep) && namesFolder(files, terminal, argv[i]);
+  };
+  Options options;
+  options.firstFragment = 1;
+  if (!isPlace(3)) options = parseOptions(argc - 2, argv + 2);
+  if (what == "prints") return printsItself(options) ? 0 : 1;
+  // hopdir as typed: it prints, or refuses, what it does for itself.
+  if (printsItself(options)) return plain(argc - 2, argv + 2);
+
+  std::vector<std::string> args{argv[0]};
+  if (what == "ci") args.emplace_back("--null");
+  int first = options.firstFragment + 2;  // in argv
+  for (int i = 3; i < first; ++i) {
+    if (std::string_view(argv[i]) != "--") args.emplace_back(argv[i]);
+  }
+  // The place alone is the folder to go to (behind "./" when relative, so
+  // that the shell's cd takes it as it is, never through CDPATH); with
+  // fragments after it, where they are searched for, as typed. Not with
+  // --from, which names the place itself.
+  if (options.from.empty() && isPlace(first)) {
+    const std::string dir = argv[first];
+    if (first + 1 == argc && what == "c") {
+      std::string line = isAbsolute(dir, sep) ? "cd " : std::string("cd .") + sep;
+      Outcome out = terminal.stdoutWrite(line.append(dir));
+      if (out.ok()) return 0;
+      terminal.consoleWrite("hopdir: write to standard output: " + terminal.describe(out.error));
+      return 1;
+    }
+    if (first + 1 < argc) {
+      args.insert(args.end(), {"--from", dir});
+      ++first;
+    }
+  }
+  args.emplace_back("--");
+  for (int i = first; i < argc; ++i) args.emplace_back(argv[i]);
+  std::vector<char*> vector;
+  for (std::string& arg : args) vector.push_back(arg.data());
+  vector.push_back(nullptr);
+  return plain(static_cast<int>(args.size()), vector.data());
+}
