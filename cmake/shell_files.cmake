@@ -2,7 +2,9 @@
 # prints, from one text each: run as
 #   cmake -DSOURCE_DIR=... -DSTAGE_DIR=... -DGEN_DIR=... -DSHARE_DIR=... -P shell_files.cmake
 # Every file has @HOPDIR_SHARE_DIR@ replaced by SHARE_DIR, the folder they
-# are installed in. STAGE_DIR receives the files as they are installed
+# are installed in. The word HOPDIR_CMD is the name of what the code
+# defines (c, and ci as HOPDIR_CMDi): --init --cmd NAME fills it in, the
+# installed files have c. STAGE_DIR receives the files as they are installed
 # (hopdir.sh is the sh core followed by the lines that load bash's and
 # zsh's completion from beside it); GEN_DIR receives shell_files.cpp, which
 # holds every piece --init puts together, byte for byte.
@@ -18,7 +20,10 @@ endforeach()
 set(pieces hopdir-core.sh hopdir-load.sh hopdir-complete.bash hopdir-complete.zsh hopdir.fish
   hopdir.tcsh hopdir.elv hopdir.xsh hopdir.nu hopdir.ps1 c.cmd hopdir-keys.bash hopdir-keys.zsh
   hopdir-keys.fish)
-file(MAKE_DIRECTORY ${STAGE_DIR} ${GEN_DIR}/pieces)
+# The pieces that define c, which must name it by the placeholder.
+set(named hopdir-core.sh hopdir-complete.bash hopdir-complete.zsh hopdir.fish hopdir.tcsh
+  hopdir.elv hopdir.xsh hopdir.nu hopdir.ps1)
+file(MAKE_DIRECTORY ${STAGE_DIR} ${GEN_DIR}/pieces ${GEN_DIR}/named)
 foreach(piece ${pieces})
   set(source ${SOURCE_DIR}/shell/${piece})
   file(READ ${source} hex HEX)
@@ -37,19 +42,29 @@ foreach(piece ${pieces})
   else()
     configure_file(${source} ${GEN_DIR}/pieces/${piece} COPYONLY)
   endif()
+  if(piece IN_LIST named)
+    if(NOT text MATCHES "HOPDIR_CMD")
+      message(FATAL_ERROR "shell/${piece} defines c without naming it HOPDIR_CMD")
+    endif()
+    string(REPLACE "HOPDIR_CMD" "c" text "${text}")
+    string(REPLACE "@HOPDIR_SHARE_DIR@" "${SHARE_DIR}" text "${text}")
+    file(WRITE ${GEN_DIR}/named/${piece} "${text}")
+  else()
+    configure_file(${GEN_DIR}/pieces/${piece} ${GEN_DIR}/named/${piece} COPYONLY)
+  endif()
 endforeach()
 
 # What is installed.
-file(READ ${GEN_DIR}/pieces/hopdir-core.sh core)
-file(READ ${GEN_DIR}/pieces/hopdir-load.sh load)
+file(READ ${GEN_DIR}/named/hopdir-core.sh core)
+file(READ ${GEN_DIR}/named/hopdir-load.sh load)
 file(WRITE ${STAGE_DIR}/hopdir.sh "${core}${load}")
 # fish reads one file: its functions, then the key, as --init fish prints.
-file(READ ${GEN_DIR}/pieces/hopdir.fish fish)
-file(READ ${GEN_DIR}/pieces/hopdir-keys.fish fishKeys)
+file(READ ${GEN_DIR}/named/hopdir.fish fish)
+file(READ ${GEN_DIR}/named/hopdir-keys.fish fishKeys)
 file(WRITE ${STAGE_DIR}/hopdir.fish "${fish}${fishKeys}")
 foreach(piece hopdir-complete.bash hopdir-complete.zsh hopdir.tcsh hopdir.elv
     hopdir.xsh hopdir.nu hopdir.ps1 c.cmd hopdir-keys.bash hopdir-keys.zsh hopdir-keys.fish)
-  configure_file(${GEN_DIR}/pieces/${piece} ${STAGE_DIR}/${piece} COPYONLY)
+  configure_file(${GEN_DIR}/named/${piece} ${STAGE_DIR}/${piece} COPYONLY)
 endforeach()
 
 # What --init prints: each piece as an array of its bytes, 16 a line.

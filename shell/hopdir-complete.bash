@@ -216,7 +216,7 @@ _hopdir_unquote() {
   [[ -z ${_hopdir_quote} ]]
 }
 
-# hopdir --init --cmd NAME: the lines from here on name c as NAME.
+# The name hopdir --init --cmd NAME gives: NAME, c by default.
 if [[ ${BASH_VERSINFO[0]} -gt 4 || (${BASH_VERSINFO[0]} -eq 4 && ${BASH_VERSINFO[1]} -ge 4) ]]; then
-  \builtin complete -o nosort -F _hopdir_complete c
+  \builtin complete -o nosort -F _hopdir_complete HOPDIR_CMD
 fi

@@ -149,8 +149,8 @@ _hopdir_set_line() {
   [[ -z ${_hopdir_then-} ]] || \builtin zle "${_hopdir_then}"
 }
 
-# hopdir --init --cmd NAME: the lines from here on name c as NAME.
+# The name hopdir --init --cmd NAME gives: NAME, c by default.
 # (An if: a failing test as the last command would make loading fail.)
 if \builtin whence compdef >/dev/null; then
-  compdef _hopdir_complete c
+  compdef _hopdir_complete HOPDIR_CMD
 fi

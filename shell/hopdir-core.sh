@@ -249,17 +249,17 @@ _hopdir_menu() {
     }'
 }
 
-# hopdir --init --cmd NAME: the lines from here on name c as NAME, ci as
-# NAMEi.
+# The names hopdir --init --cmd NAME gives: NAME and NAMEi, c and ci by
+# default.
 # _hopdir_names WORD: defines c and ci, each handing its arguments to its
 # helper behind WORD. An alias of either name goes first (only one that is
 # there: unalias fails on one that is not, which would end a shell under
 # set -e); eval reads the definitions once it has gone, even where all of
 # this code was read at once, as zsh reads an eval's text.
 _hopdir_names() {
-  if "$1" alias c >/dev/null 2>&1; then "$1" unalias c; fi
-  if "$1" alias ci >/dev/null 2>&1; then "$1" unalias ci; fi
-  "$1" eval "c() { _hopdir_c $1 \"\$@\"; }; ci() { _hopdir_ci $1 \"\$@\"; }"
+  if "$1" alias HOPDIR_CMD >/dev/null 2>&1; then "$1" unalias HOPDIR_CMD; fi
+  if "$1" alias HOPDIR_CMDi >/dev/null 2>&1; then "$1" unalias HOPDIR_CMDi; fi
+  "$1" eval "HOPDIR_CMD() { _hopdir_c $1 \"\$@\"; }; HOPDIR_CMDi() { _hopdir_ci $1 \"\$@\"; }"
 }
 case ${ZSH_VERSION-} in
   '') _hopdir_names command ;;

@@ -17,8 +17,8 @@
 use path
 use str
 
-# hopdir --init --cmd NAME: the lines from here on name c as NAME.
-edit:add-var c~ {|@fragments|
+# The name hopdir --init --cmd NAME gives: NAME, c by default.
+edit:add-var HOPDIR_CMD~ {|@fragments|
   var out = ''
   # Two or more, the first with a separator that names a folder (the
   # shell expands "~"): the fragments are searched below it.

@@ -220,16 +220,16 @@ function __hopdir_forget --on-event fish_preexec
     set -e __hopdir_list
 end
 
-# hopdir --init --cmd NAME: the lines from here on name c as NAME, ci as
-# NAMEi.
+# The names hopdir --init --cmd NAME gives: NAME and NAMEi, c and ci by
+# default.
 # An abbreviation c would rewrite "c ab" as it is typed.
-if abbr --query c
-    abbr --erase c
+if abbr --query HOPDIR_CMD
+    abbr --erase HOPDIR_CMD
 end
-function c --description 'Change directory by name fragments'
+function HOPDIR_CMD --description 'Change directory by name fragments'
     __hopdir_c $argv
 end
-function ci --description 'Pick a folder among the matches of name fragments'
+function HOPDIR_CMDi --description 'Pick a folder among the matches of name fragments'
     __hopdir_ci $argv
 end
-complete -c c -f -k -a '(__hopdir_complete)'
+complete -c HOPDIR_CMD -f -k -a '(__hopdir_complete)'

@@ -19,9 +19,9 @@
 # cd's, or c's own when hopdir's output is no path that nushell can hold or
 # its cd can take (bytes that are not UTF-8, control characters).
 
-# hopdir --init --cmd NAME: the lines from here on name c as NAME.
+# The name hopdir --init --cmd NAME gives: NAME, c by default.
 # def replaces an alias c.
-def --env c [...fragments: string] {
+def --env HOPDIR_CMD [...fragments: string] {
   # Two or more, the first with a separator that names a folder: the
   # fragments are searched below it. nushell leaves "~" in a string as it
   # is: "~" and "~/..." are the home folder here.
@@ -52,18 +52,18 @@ def --env c [...fragments: string] {
     error make $err
   }
   if not ($out | bytes starts-with 0x[63 64 20 2F]) {
-    error make {msg: "c: hopdir printed no path"}
+    error make {msg: "HOPDIR_CMD: hopdir printed no path"}
   }
   let bytes = ($out | bytes at 3..)
   # Nushell's strings are UTF-8: a name that is not cannot be reached.
   let path = ($bytes | decode utf-8)
   if ($path | encode utf-8) != $bytes {
-    error make {msg: "c: the path is not UTF-8, which nushell cannot hold"}
+    error make {msg: "HOPDIR_CMD: the path is not UTF-8, which nushell cannot hold"}
   }
   # cd drops control characters other than tab and line feed, and escape
   # sequences with them, from its argument: it would land elsewhere.
   if $path =~ '[\x00-\x08\x0B-\x1F]' {
-    error make {msg: "c: the path holds a control character, which nushell's cd drops"}
+    error make {msg: "HOPDIR_CMD: the path holds a control character, which nushell's cd drops"}
   }
   # cd trims trailing blanks and line ends off its argument; behind a slash
   # there are none, and the slash leaves $env.PWD as it finds it.

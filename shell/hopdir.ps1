@@ -2,8 +2,8 @@
 # Set up, in $PROFILE:  Invoke-Expression (& hopdir.exe --init powershell | Out-String)
 # or dot-source this file from there:  . C:\path\to\hopdir.ps1
 # hopdir.exe must be on PATH. The found path is used literally, never run.
-# hopdir --init --cmd NAME: the lines from here on name c as NAME.
-function c {
+# The name hopdir --init --cmd NAME gives: NAME, c by default.
+function HOPDIR_CMD {
     $savedEncoding = [Console]::OutputEncoding
     [Console]::OutputEncoding = [Text.UTF8Encoding]::new($false)  # hopdir writes UTF-8
     # Two or more, the first with a separator that names a folder: the

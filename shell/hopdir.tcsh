@@ -25,8 +25,8 @@
 # A builtin behind "" is out of reach of aliases (behind a backslash tcsh
 # would look for a program); set with a list in parentheses, and if, must
 # stay bare: an alias of the user's named set or if still reaches them.
-# hopdir --init --cmd NAME: the lines from here on name c as NAME.
-alias c 'set __hopdir_args = ( \!* )\
+# The name hopdir --init --cmd NAME gives: NAME, c by default.
+alias HOPDIR_CMD 'set __hopdir_args = ( \!* )\
 set __hopdir_out = ( `\seq -f x%gy $#__hopdir_args` )\
 set __hopdir_out = ( $__hopdir_out:gs/x/\"\$__hopdir_args\[/:gs/y/\]\"/:q )\
 if ( $#__hopdir_args > 1 ) then\

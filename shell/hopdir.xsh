@@ -73,6 +73,6 @@ def _hopdir_make_c():
     return c
 
 
-# hopdir --init --cmd NAME: the lines from here on name c as NAME.
-aliases["c"] = _hopdir_make_c()
+# The name hopdir --init --cmd NAME gives: NAME, c by default.
+aliases["HOPDIR_CMD"] = _hopdir_make_c()
 del _hopdir_make_c

@@ -9,9 +9,9 @@
 
 namespace {
 
-// In every piece, the lines after the one that holds this name c (and ci)
-// and nothing else that is a word of its own.
-constexpr std::string_view RENAME_MARK = "hopdir --init --cmd NAME";
+// The word in the pieces that stands for the name of what they define:
+// c, and ci as PLACEHOLDER + "i". Nothing else is renamed.
+constexpr std::string_view PLACEHOLDER = "HOPDIR_CMD";
 
 // The words of the sh family that cannot name a function, or whose
 // function would take over what the code itself calls: reserved words,
@@ -153,32 +153,15 @@ std::string refusal(const Shell& shell, std::string_view name) {
   return "";
 }
 
-// `text` with each word c after the line that holds RENAME_MARK made
-// `name`, and each word ci made `name` + "i".
+// `text` with each PLACEHOLDER made `name`.
 std::string renamed(std::string_view text, std::string_view name) {
-  std::size_t mark = text.find(RENAME_MARK);
-  if (mark == std::string_view::npos || name == "c") return std::string(text);
-  std::size_t from = text.find('\n', mark);
-  if (from == std::string_view::npos) return std::string(text);
-  std::string out(text.substr(0, from));
-  for (std::size_t i = from; i < text.size();) {
-    if (!isWordChar(text[i])) {
-      out.push_back(text[i++]);
-      continue;
-    }
-    std::size_t end = i;
-    while (end < text.size() && isWordChar(text[end])) ++end;
-    std::string_view word = text.substr(i, end - i);
-    if (word == "c") {
-      out.append(name);
-    } else if (word == "ci") {
-      out.append(name).push_back('i');
-    } else {
-      out.append(word);
-    }
-    i = end;
+  std::string out;
+  for (std::size_t at = text.find(PLACEHOLDER); at != std::string_view::npos;
+       at = text.find(PLACEHOLDER)) {
+    out.append(text.substr(0, at)).append(name);
+    text.remove_prefix(at + PLACEHOLDER.size());
   }
-  return out;
+  return out.append(text);
 }
 
 }  // namespace

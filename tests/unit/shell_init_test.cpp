@@ -17,9 +17,14 @@ class Init : public FakeTest {
   void SetUp() override { fakeTree({"/init", "/srv/init"}); }
 };
 
+// The pieces, their placeholder made c.
 std::string pieces(std::initializer_list<const char*> names) {
   std::string text;
   for (const char* name : names) text.append(shellFile(name));
+  for (std::size_t at = text.find("HOPDIR_CMD"); at != std::string::npos;
+       at = text.find("HOPDIR_CMD", at)) {
+    text.replace(at, 10, "c");
+  }
   return text;
 }
 
@@ -71,9 +76,9 @@ TEST(ShellInit, CmdRenamesWhatTheCodeDefinesAndNothingElse) {
       {"zsh", {"then \"$1\" unalias j; fi", "  compdef _hopdir_complete j\n"}},
       {"fish", {"\nfunction j --description", "\nfunction ji --description", "complete -c j -f"}},
       {"tcsh", {"\nalias j 'set __hopdir_args"}},
-      {"elvish", {"\nedit:add-var j~ {|@fragments|"}},
+      {"elvish", {"\nedit:add-var j~ {|@"}},
       {"xonsh", {"\naliases[\"j\"] = _hopdir_make_c()"}},
-      {"nu", {"\ndef --env j [...fragments: string] {"}},
+      {"nu", {"\ndef --env j [", "{msg: \"j: hopdir printed no path\"}"}},
       {"powershell", {"\nfunction j {"}},
   };
   for (const Case& c : cases) {
@@ -86,7 +91,11 @@ TEST(ShellInit, CmdRenamesWhatTheCodeDefinesAndNothingElse) {
     // The helpers keep their names: only c and ci, as words of their own.
     EXPECT_NE(init.text.find("hopdir"), std::string::npos) << c.shell;
     EXPECT_EQ(init.text.size(), plain.text.size()) << c.shell;
+    EXPECT_EQ(plain.text.find("HOPDIR_CMD"), std::string::npos) << c.shell;
   }
+  // Only the placeholder is renamed: a word c in the code stays c.
+  EXPECT_NE(shellInit("nu", "j").text.find("an alias c."), std::string::npos);
+  EXPECT_NE(shellInit("fish", "j").text.find("An abbreviation c would"), std::string::npos);
   // A batch file is named by its file name: the text stays.
   EXPECT_EQ(shellInit("cmd", "j").text, shellInit("cmd", "c").text);
 }
