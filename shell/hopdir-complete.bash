@@ -3,7 +3,7 @@
 # functions (hopdir --init bash prints both; the installed hopdir.sh loads
 # this file from beside it).
 #
-# "c FRAGMENTS <Tab>" offers the paths hopdir --list gives for them, first
+# "c FRAGMENTS <Tab>" offers the paths hopdir finds for them, first
 # the one c would go to: in fzf when it is installed, else in bash's own
 # list. A completion replaces only the word under the cursor, so to make
 # the line "c PATH" it asks the terminal for its status (ESC [5n); the
@@ -45,27 +45,17 @@ _hopdir_complete() {
     '') \builtin unset '_hopdir_frags[-1]' ;;
     *) ;;
   esac
-  # A folder first, with fragments after it, as c takes it: the paths
-  # below it (_hopdir_i, the words before the fragments). "~" and "~/" as
-  # typed are the home folder, as c gets them.
+  # "~" and "~/" as typed are the home folder, as c gets them.
   if [[ ${COMP_WORDS[1]} == \~ || ${COMP_WORDS[1]} == \~/* ]]; then
     _hopdir_frags[0]=${HOME-}${_hopdir_frags[0]:1}
   fi
-  _hopdir_i=0
-  if [[ ${#_hopdir_frags[@]} -gt 1 && ${_hopdir_frags[0]} == */* && -d ${_hopdir_frags[0]} ]]; then
-    _hopdir_frags=(--from "${_hopdir_frags[@]}")
-    _hopdir_i=2
-  fi
-  # Nothing for options, nor for fragments that c would refuse.
-  [[ ${#_hopdir_frags[@]} -gt 0 && (${_hopdir_i} -gt 0 || ${_hopdir_frags[0]} != -?*) ]] ||
-    \builtin return 0
-  for _hopdir_word in "${_hopdir_frags[@]:_hopdir_i}"; do
-    [[ ${_hopdir_word} != */* ]] || \builtin return 0
-  done
-  # What hopdir prints is the answer: none when it fails.
+  # Nothing where hopdir prints for itself (--list, ...); else the paths
+  # it finds for the words as c takes them (options, a folder first), none
+  # when it fails.
+  [[ ${#_hopdir_frags[@]} -gt 0 ]] || \builtin return 0
+  ! _hopdir_prints builtin "${_hopdir_frags[@]}" || \builtin return 0
   # shellcheck disable=SC2312
-  \builtin mapfile -d '' -t _hopdir_paths < <(\command hopdir --list --null \
-    "${_hopdir_frags[@]:0:_hopdir_i}" -- "${_hopdir_frags[@]:_hopdir_i}")
+  \builtin mapfile -d '' -t _hopdir_paths < <(\command hopdir --typed ci "${_hopdir_frags[@]}")
   if [[ ${#_hopdir_paths[@]} -eq 0 ]]; then
     # hopdir said so on the terminal: give the line back below it.
     _hopdir_line_end builtin

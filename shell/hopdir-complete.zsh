@@ -10,7 +10,7 @@
 # beside it). compsys calls it once compinit has run: load it after
 # compinit.
 #
-# "c FRAGMENTS <Tab>" offers the paths hopdir --list gives for them, as in
+# "c FRAGMENTS <Tab>" offers the paths hopdir finds for them, as in
 # bash: in fzf when it is installed, else in zsh's own list. A completion
 # replaces only the word under the cursor; the status request (ESC [5n) and
 # its answer, bound for that moment to a widget, set the whole line.
@@ -24,7 +24,7 @@
 
 _hopdir_complete() {
   local word
-  local -a frags paths from
+  local -a frags paths
   # c's only argument, from the list a pick left on this command line.
   if [[ ${_hopdir_list_at-} != "${HISTNO}" ]]; then
     _hopdir_forget || \builtin return 1
@@ -46,23 +46,16 @@ _hopdir_complete() {
     '') frags[-1]=() ;;
     *) ;;
   esac
-  # A folder first, with fragments after it, as c takes it: the paths
-  # below it (from, the words before the fragments). "~" and "~/" as typed
-  # are the home folder, as c gets them.
+  # "~" and "~/" as typed are the home folder, as c gets them.
   [[ ${words[2]} != \~ && ${words[2]} != \~/* ]] || frags[1]=${HOME-}${frags[1]:1}
-  if [[ ${#frags} -gt 1 && ${frags[1]} == */* && -d ${frags[1]} ]]; then
-    from=(--from "${frags[1]}")
-    frags[1]=()
-  fi
-  # Nothing for options, nor for fragments that c would refuse.
-  [[ ${#frags} -gt 0 && (${#from} -gt 0 || ${frags[1]} != -?*) ]] || \builtin return 1
-  for word in "${frags[@]}"; do
-    [[ ${word} != */* ]] || \builtin return 1
-  done
-  # The NUL-ended paths hopdir prints, none when it fails; the empty field
-  # after the last NUL dropped.
+  # Nothing where hopdir prints for itself (--list, ...); else the paths
+  # it finds for the words as c takes them (options, a folder first): the
+  # NUL-ended paths, none when it fails, the empty field after the last
+  # NUL dropped.
+  [[ ${#frags} -gt 0 ]] || \builtin return 1
+  ! _hopdir_prints builtin "${frags[@]}" || \builtin return 1
   # shellcheck disable=SC2296,SC2312
-  paths=("${(@0)$(\command hopdir --list --null "${from[@]}" -- "${frags[@]}")}")
+  paths=("${(@0)$(\command hopdir --typed ci "${frags[@]}")}")
   # shellcheck disable=SC2296
   paths=("${(@)paths:#}")
   [[ ${#paths} -gt 0 ]] || \builtin return 1

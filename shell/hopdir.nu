@@ -21,26 +21,25 @@
 
 # The name hopdir --init --cmd NAME gives: NAME, c by default.
 # def replaces an alias c.
-def --env HOPDIR_CMD [...fragments: string] {
-  # Two or more, the first with a separator that names a folder: the
-  # fragments are searched below it. nushell leaves "~" in a string as it
-  # is: "~" and "~/..." are the home folder here.
-  mut args = $fragments
-  if ($fragments | length) > 1 {
-    mut dir = $fragments.0
-    if $dir == '~' or ($dir | str starts-with '~/') {
-      $dir = $nu.home-dir + ($dir | str substring 1..)
-    }
-    # path type would expand a "~" of its own: a relative path goes behind
-    # "./".
-    let probe = if ($dir | str starts-with '/') { $dir } else { './' + $dir }
-    if ($dir | str contains '/') and ($probe | path type) == 'dir' {
-      $args = ['--from' $dir '--' ...($fragments | skip 1)]
-    }
+def --env --wrapped HOPDIR_CMD [...fragments: string] {
+  # Options that print something of hopdir's own (--help, --list, ...),
+  # or that it refuses: hopdir as typed, straight through. Else hopdir
+  # reads the arguments as typed (options, a folder first) and prints the
+  # cd line. nushell leaves "~" in a string as it is: "~" and "~/..." first
+  # among two or more are the home folder here.
+  let own = ($fragments | is-not-empty) and ($fragments.0 | str starts-with '-') and (
+    (do { ^hopdir --typed prints ...$fragments } | complete).exit_code == 0)
+  if $own {
+    return (^hopdir ...$fragments)
   }
-  # Bytes, all of them: a captured string would lose a trailing line feed.
+  mut args = $fragments
+  if ($args | length) > 1 and ($args.0 == '~' or ($args.0 | str starts-with '~/')) {
+    $args = ($args | update 0 ($nu.home-dir + ($args.0 | str substring 1..)))
+  }
+  # The cd line as bytes, all of them: a captured string would lose a
+  # trailing line feed.
   let out = try {
-    ^hopdir ...$args | into binary
+    ^hopdir --typed c ...$args | into binary
   } catch {|err|
     # hopdir's failure messages have no line end (its usage line has one):
     # end the line where the message went, so the prompt starts afresh. A
@@ -51,7 +50,7 @@ def --env HOPDIR_CMD [...fragments: string] {
     }
     error make $err
   }
-  if not ($out | bytes starts-with 0x[63 64 20 2F]) {
+  if not (($out | bytes starts-with 0x[63 64 20 2F]) or ($out | bytes starts-with 0x[63 64 20 2E 2F])) {
     error make {msg: "HOPDIR_CMD: hopdir printed no path"}
   }
   let bytes = ($out | bytes at 3..)

@@ -206,6 +206,25 @@ with_hijacks c "$root/lvl one" inn
 [ "$rc" -eq 0 ] && [ "$got" = "$root/lvl one/inner" ] ||
   fail "with functions: c DIR FRAGMENT: exit code $rc, in [$got]"
 cd "$root" || exit 1
+# Every search option works as without one, "--" too; a place may follow
+# the options. Only what prints something else prints, and stays.
+reach "lvl one/inner" -C "$root" lvl inn
+reach "lvl one/inner" "--from=$root/lvl one" inn
+reach "lvl one/inner" --exclude 'lvl' --exclude=x -C "$root" lv inn
+reach "lvl one/inner" --one-file-system .lvl inn
+reach "lvl one/inner" --exclude x "$root/" lvl inn
+reach "-n/inner" -- -n/ inn
+for opt in --help --version; do
+  try_c "$opt"
+  [ "$rc" -eq 0 ] && [ "$got" = "$root" ] && [ -s "$tmp/out" ] || fail "c $opt: exit code $rc, in [$got]"
+done
+try_c --list .lvl
+slurp "$tmp/out"
+[ "$rc" -eq 0 ] && [ "$got" = "$root" ] && [ "$text" = "$root/lvl one$nl" ] ||
+  fail "c --list .lvl: exit code $rc, in [$got], printed [$text]"
+refuse 1 -C "$root" zzz
+refuse 1 -C "$root/nothere" lvl
+refuse 1 --exclude
 # One that names no folder is a fragment, which hopdir refuses; a search
 # below one that finds nothing names it.
 for opt in "$root/nothere" "lvl one/file"; do
@@ -325,6 +344,9 @@ send x\r'; do
     pick "$opt" '' "$tmp/pick/2" '._z`'
     [ "$rc" -eq 0 ] && [ "$got" = "$tmp/pick/2/_z\`touch canary\`" ] ||
       fail "ci with one choice ($opt): exit code $rc, in [$got]"
+    pick "$opt" '' "$tmp" -C "$tmp/pick/2" '_z`'
+    [ "$rc" -eq 0 ] && [ "$got" = "$tmp/pick/2/_z\`touch canary\`" ] ||
+      fail "ci -C DIR ($opt): exit code $rc, in [$got]"
     pick "$opt" '' "$tmp/pick/2" .zzz
     [ "$rc" -eq 1 ] && [ "$got" = "$tmp/pick/2" ] || fail "ci zzz ($opt): exit code $rc, in [$got]"
   done
@@ -417,6 +439,11 @@ if [ -n "${BASH_VERSION-}" ]; then
   run_line "$tmp" "${_hopdir_line-false}" "$root/lvl one"
   complete_c "$tmp" "'$root/lvl one'" ta
   run_line "$tmp" "${_hopdir_line-false}" "$root/lvl one/tab	x"
+  # With options, as c takes them.
+  complete_c "$tmp" -C "'$root'" lvl ''
+  run_line "$tmp" "${_hopdir_line-false}" "$root/lvl one"
+  complete_c "$tmp" --exclude=x "'$root/lvl one'" ta
+  run_line "$tmp" "${_hopdir_line-false}" "$root/lvl one/tab	x"
   first=$HOME
   HOME=$root
   complete_c "$tmp" '~' lvl ''
@@ -431,6 +458,7 @@ if [ -n "${BASH_VERSION-}" ]; then
       fail "completion of c $*: [${COMPREPLY[*]-}] [${_hopdir_line-}]"
   }
   refuse_completion --list .lvl ''
+  refuse_completion -C "$root" --help ''
   refuse_completion .lvl a/b
   refuse_completion ab/cd .lvl ''
   refuse_completion "$root/nothere" lvl ''
@@ -545,7 +573,11 @@ slurp "$tmp/err"
 
 # Output that breaks the contract, a cd that fails, and output that is
 # not a cd line, from a stand-in.
-printf '#!/bin/sh\nprintf %%b "$STUB_OUT"\nexit "$STUB_RC"\n' >"$tmp/stub/hopdir"
+# It says that hopdir prints for itself when the first argument is an
+# option, as --typed prints does.
+printf '%s\n' '#!/bin/sh' 'if [ "$1" = --typed ]; then' \
+  '  case $2$3 in prints-*) exit 0 ;; prints*) exit 1 ;; esac' '  shift 2' 'fi' \
+  'printf %b "$STUB_OUT"' 'exit "$STUB_RC"' >"$tmp/stub/hopdir"
 chmod +x "$tmp/stub/hopdir"
 saved=$PATH
 PATH=$tmp/stub:$PATH
