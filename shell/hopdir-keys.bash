@@ -11,12 +11,13 @@
 # out (or leave out the line).
 #
 # The word is taken as bash reads it: quotes and backslashes go, "~/" is
-# the home folder, and a word that would expand ($x, $(...), `...`, ~user)
-# is left alone. Its longest leading part that ends in "/" and names a
-# folder is where the search starts ("/" the root, "../", "~/", a path the
-# key put there before); without one, the current folder. What follows is
-# split at "/" into fragments: "a//b" has an empty one, which takes any
-# folder, and a "/" at the end only ends the last. The path goes onto the
+# the home folder, and a word that would expand ($x, $(...), <(...),
+# `...`, ~user), parentheses and all, is left alone. Its longest leading
+# part that ends in "/" and names a folder is where the search starts
+# ("/" the root, "../", "~/", a path the key put there before); without
+# one, the current folder. What follows is split at "/" into fragments:
+# "a//b" has an empty one, which takes any folder, and a "/" at the end
+# only ends the last. The path goes onto the
 # line quoted with printf %q, with a "/" behind it for more typing. A
 # search that finds nothing leaves the line as it was.
 #
@@ -112,7 +113,7 @@ case ${BASH_VERSION-} in
     # bash reads it. Fails on an empty word or one that would expand.
     _hopdir_key_word() {
       \builtin local _hopdir_i=0 _hopdir_ch _hopdir_in='' _hopdir_raw='' _hopdir_bad='' \
-        2>/dev/null || \builtin return 1
+        _hopdir_depth 2>/dev/null || \builtin return 1
       _hopdir_start=0
       _hopdir_word=''
       while [[ ${_hopdir_i} -lt ${#1} ]]; do
@@ -159,7 +160,22 @@ case ${BASH_VERSION-} in
             esac
             ;;
           *)
+            if [[ ${_hopdir_ch} == [\$\<\>] && ${1:_hopdir_i+1:1} == '(' ]]; then
+              # $(...), $((...)), <(...) and >(...) would expand: the word
+              # goes on to the parenthesis that closes them.
+              _hopdir_bad=1
+              _hopdir_depth=0
+              while [[ $((_hopdir_i += 1)) -lt ${#1} ]]; do
+                case ${1:_hopdir_i:1} in
+                  '(') _hopdir_depth=$((_hopdir_depth + 1)) ;;
+                  ')') [[ $((_hopdir_depth -= 1)) -gt 0 ]] || \builtin break ;;
+                  *) ;;
+                esac
+              done
+              _hopdir_ch=''
+            fi
             case ${_hopdir_ch} in
+              '') ;;
               [[:blank:]] | $'\n' | [\;\&\|\<\>\(\)])
                 [[ ${_hopdir_i} -ge $2 ]] && \builtin break
                 _hopdir_start=$((_hopdir_i + 1))
