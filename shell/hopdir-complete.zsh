@@ -142,6 +142,7 @@ _hopdir_set_line() {
   [[ -z ${_hopdir_then-} ]] || \builtin zle "${_hopdir_then}"
 }
 
+# --cmd refuses what this code calls: compdef _path_files
 # The name hopdir --init --cmd NAME gives: NAME, c by default.
 # (An if: a failing test as the last command would make loading fail.)
 if \builtin whence compdef >/dev/null; then

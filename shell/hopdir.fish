@@ -209,6 +209,8 @@ function __hopdir_forget --on-event fish_preexec
     set -e __hopdir_list
 end
 
+# --cmd refuses what this code calls: math commandline complete functions abbr
+# --cmd refuses what this code calls: bind __fish_complete_directories
 # The names hopdir --init --cmd NAME gives: NAME and NAMEi, c and ci by
 # default.
 # An abbreviation c would rewrite "c ab" as it is typed.

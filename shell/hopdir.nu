@@ -19,6 +19,9 @@
 # cd's, or c's own when hopdir's output is no path that nushell can hold or
 # its cd can take (bytes that are not UTF-8, control characters).
 
+# --cmd refuses what this code calls: is-not-empty str do complete length
+# --cmd refuses what this code calls: update into error bytes decode encode cd
+# --cmd refuses what this code calls: return
 # The name hopdir --init --cmd NAME gives: NAME, c by default.
 # def replaces an alias c.
 def --env --wrapped HOPDIR_CMD [...fragments: string] {

@@ -4,6 +4,7 @@
 #include <array>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "cli/shell_files.h"
 
@@ -12,6 +13,10 @@ namespace {
 // The word in the pieces that stands for the name of what they define:
 // c, and ci as PLACEHOLDER + "i". Nothing else is renamed.
 constexpr std::string_view PLACEHOLDER = "HOPDIR_CMD";
+
+// A piece lists the commands it calls by their plain names on lines that
+// begin with this: a c of that name would be called in their place.
+constexpr std::string_view CALLS_MARK = "# --cmd refuses what this code calls:";
 
 // The words of the sh family that cannot name a function, or whose
 // function would take over what the code itself calls: reserved words,
@@ -28,6 +33,20 @@ constexpr std::string_view FISH_WORDS[] = {
     "and",    "argparse", "begin",  "break",  "builtin",  "case", "command", "continue", "else",
     "end",    "eval",     "exec",   "for",    "function", "if",   "not",     "or",       "read",
     "return", "set",      "status", "string", "switch",   "test", "time",    "while"};
+// Functions the shells themselves call by name, at a prompt, a change of
+// folder or a command not found.
+constexpr std::string_view BASH_HOOKS[] = {"command_not_found_handle"};
+constexpr std::string_view ZSH_HOOKS[] = {"precmd",
+                                          "preexec",
+                                          "chpwd",
+                                          "periodic",
+                                          "zshaddhistory",
+                                          "zshexit",
+                                          "zsh_directory_name",
+                                          "command_not_found_handler"};
+constexpr std::string_view FISH_HOOKS[] = {
+    "fish_prompt",      "fish_right_prompt",      "fish_greeting",         "fish_title",
+    "fish_mode_prompt", "fish_command_not_found", "fish_user_key_bindings"};
 // tcsh refuses to alias these; c itself uses the rest bare.
 constexpr std::string_view TCSH_WORDS[] = {"alias", "unalias", "set",  "if",    "then",
                                            "else",  "endif",   "eval", "unset", "cd"};
@@ -62,11 +81,12 @@ constexpr std::string_view CMD_WORDS[] = {
     "start", "time",  "title", "type",     "ver",    "verify", "vol"};
 
 struct Shell {
-  std::string_view name;                    // as --init takes it
-  std::array<std::string_view, 3> pieces;   // the files, in order (later ones may be empty)
-  std::string_view what;                    // what c is in that shell
-  std::span<const std::string_view> words;  // names it cannot take
-  bool hasCi;                               // defines ci beside c
+  std::string_view name;                         // as --init takes it
+  std::array<std::string_view, 3> pieces;        // the files, in order (later ones may be empty)
+  std::string_view what;                         // what c is in that shell
+  std::span<const std::string_view> words;       // names it cannot take
+  bool hasCi;                                    // defines ci beside c
+  std::span<const std::string_view> hooks = {};  // functions the shell calls
 };
 
 constexpr std::array<Shell, 10> SHELLS = {{
@@ -76,14 +96,16 @@ constexpr std::array<Shell, 10> SHELLS = {{
      {"hopdir-core.sh", "hopdir-complete.bash", "hopdir-keys.bash"},
      "a function",
      SH_WORDS,
-     true},
+     true,
+     BASH_HOOKS},
     {"zsh",
      {"hopdir-core.sh", "hopdir-complete.zsh", "hopdir-keys.zsh"},
      "a function",
      SH_WORDS,
-     true},
+     true,
+     ZSH_HOOKS},
     {"sh", {"hopdir-core.sh", "", ""}, "a function", SH_WORDS, true},
-    {"fish", {"hopdir.fish", "hopdir-keys.fish", ""}, "a function", FISH_WORDS, true},
+    {"fish", {"hopdir.fish", "hopdir-keys.fish", ""}, "a function", FISH_WORDS, true, FISH_HOOKS},
     {"tcsh", {"hopdir.tcsh", "", ""}, "an alias", TCSH_WORDS, false},
     {"elvish", {"hopdir.elv", "", ""}, "a command", ELVISH_WORDS, false},
     {"xonsh", {"hopdir.xsh", "", ""}, "an alias", XONSH_WORDS, false},
@@ -122,6 +144,26 @@ bool isPlainName(std::string_view name) {
   return std::all_of(name.begin(), name.end(), [](char c) { return c != '-' && isWordChar(c); });
 }
 
+// The words on the piece's lines that begin with CALLS_MARK.
+std::vector<std::string_view> calledNames(std::string_view piece) {
+  std::vector<std::string_view> names;
+  for (std::size_t at = piece.find(CALLS_MARK); at != std::string_view::npos;
+       at = piece.find(CALLS_MARK, at)) {
+    at += CALLS_MARK.size();
+    std::size_t end = piece.find('\n', at);
+    std::string_view line = piece.substr(at, end == std::string_view::npos ? end : end - at);
+    while (!line.empty()) {
+      std::size_t word = line.find_first_not_of(' ');
+      if (word == std::string_view::npos) break;
+      line.remove_prefix(word);
+      std::size_t stop = std::min(line.find(' '), line.size());
+      names.push_back(line.substr(0, stop));
+      line.remove_prefix(stop);
+    }
+  }
+  return names;
+}
+
 // Why `name` cannot name c in `shell`; empty when it can.
 std::string refusal(const Shell& shell, std::string_view name) {
   std::string text = "hopdir: --cmd \"";
@@ -134,6 +176,26 @@ std::string refusal(const Shell& shell, std::string_view name) {
   }
   std::string ci(name);
   ci.push_back('i');
+  for (std::string_view hook : shell.hooks) {
+    if (hook == name || (shell.hasCi && hook == ci)) {
+      return text.append(shell.name)
+          .append(" itself calls a function \"")
+          .append(hook)
+          .append("\".");
+    }
+  }
+  for (std::string_view piece : shell.pieces) {
+    if (piece.empty()) continue;
+    for (std::string_view called : calledNames(shellFile(piece))) {
+      if (called == name || (shell.hasCi && called == ci)) {
+        return text.append("the code for ")
+            .append(shell.name)
+            .append(" calls \"")
+            .append(called)
+            .append("\" itself.");
+      }
+    }
+  }
   for (std::string_view word : shell.words) {
     if (word == name) {
       return text.append(shell.name)

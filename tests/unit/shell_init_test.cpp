@@ -78,7 +78,7 @@ TEST(ShellInit, CmdRenamesWhatTheCodeDefinesAndNothingElse) {
       {"tcsh", {"\nalias j 'set __hopdir_args"}},
       {"elvish", {"\nedit:add-var j~ {|@"}},
       {"xonsh", {"\naliases[\"j\"] = _hopdir_make_c()"}},
-      {"nu", {"\ndef --env j [", "{msg: \"j: hopdir printed no path\"}"}},
+      {"nu", {"\ndef --env --wrapped j [", "{msg: \"j: hopdir printed no path\"}"}},
       {"powershell", {"\nfunction j {"}},
   };
   for (const Case& c : cases) {
@@ -123,6 +123,17 @@ TEST(ShellInit, RefusesNamesAShellCannotGiveAFunction) {
       {"nu", "def", "hopdir: --cmd \"def\": nu cannot make it a command: it is a word of its own."},
       {"xonsh", "if",
        "hopdir: --cmd \"if\": xonsh cannot make it an alias: it is a word of its own."},
+      // Names the printed code calls, or the shell itself.
+      {"fish", "math", "hopdir: --cmd \"math\": the code for fish calls \"math\" itself."},
+      {"fish", "complete",
+       "hopdir: --cmd \"complete\": the code for fish calls \"complete\" itself."},
+      {"fish", "functions",
+       "hopdir: --cmd \"functions\": the code for fish calls \"functions\" itself."},
+      {"zsh", "compdef", "hopdir: --cmd \"compdef\": the code for zsh calls \"compdef\" itself."},
+      {"zsh", "precmd", "hopdir: --cmd \"precmd\": zsh itself calls a function \"precmd\"."},
+      {"fish", "fish_prompt",
+       "hopdir: --cmd \"fish_prompt\": fish itself calls a function \"fish_prompt\"."},
+      {"nu", "cd", "hopdir: --cmd \"cd\": the code for nu calls \"cd\" itself."},
       {"bash", "1j",
        "hopdir: --cmd \"1j\": not a name: a name is a letter or \"_\", then letters, "
        "digits or \"_\"."},
