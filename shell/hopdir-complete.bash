@@ -8,8 +8,8 @@
 # list. A completion replaces only the word under the cursor, so to make
 # the line "c PATH" it asks the terminal for its status (ESC [5n); the
 # answer (ESC [0n) arrives as typed keys, bound for that moment to a macro
-# that sets the line (and, for a list, presses Tab again on "c ", where the
-# list waits).
+# that sets the line (and, for a list, completes "c " to what the paths
+# have in common and shows them).
 #
 # Its locals have names of their own, fresh whatever attributes a caller
 # gave those names; the globals it keeps between calls (_hopdir_list,
@@ -91,7 +91,7 @@ _hopdir_complete() {
   if [[ ${COMP_CWORD} -eq 1 ]]; then
     COMPREPLY=("${_hopdir_list[@]}")
   else
-    _hopdir_retype '"\e[9~\t"' "${COMP_WORDS[0]} "
+    _hopdir_retype '"\e[9~\t\e[8;9~"' "${COMP_WORDS[0]} "
   fi
   \builtin return 0
 }
@@ -126,7 +126,9 @@ _hopdir_unset() {
 }
 
 # _hopdir_retype KEYS [LINE]: binds the terminal's status answer to the
-# readline KEYS and asks for it; ESC [9~ among them sets the line to LINE.
+# readline KEYS and asks for it; ESC [9~ among them sets the line to LINE,
+# ESC [8;9~ shows the list (a Tab inserts what the paths have in common,
+# and would show them only at the Tab after the next).
 _hopdir_retype() {
   if [[ $# -gt 1 ]]; then
     _hopdir_unset _hopdir_line || \builtin return 0
@@ -135,6 +137,7 @@ _hopdir_retype() {
   # (Each failure in a condition: under set -e one at the end of a list
   # would end the shell.)
   if \builtin bind -x '"\e[9~": _hopdir_set_line' 2>/dev/null &&
+    \builtin bind '"\e[8;9~": possible-completions' 2>/dev/null &&
     \builtin bind '"\e[0n": '"$1" 2>/dev/null; then
     { \builtin printf '\e[5n' >/dev/tty; } 2>/dev/null || \builtin return 0
   fi

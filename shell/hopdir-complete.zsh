@@ -68,7 +68,7 @@ _hopdir_complete() {
   fi
   # The paths replace the word as c's only argument; else the line becomes
   # the first word (c, as typed) and the only path, or that word and the
-  # list, which complete-word then shows.
+  # list.
   if [[ ${CURRENT} -eq 2 ]]; then
     _hopdir_remember "${paths[@]}" || \builtin return 1
     \builtin compadd -U -V hopdir -- "${paths[@]}"
@@ -79,7 +79,9 @@ _hopdir_complete() {
     _hopdir_retype "${words[1]} ${(q-)paths[1]}"
   else
     _hopdir_remember "${paths[@]}" || \builtin return 1
-    _hopdir_retype "${words[1]} " complete-word
+    # complete-word inserts what the paths have in common, and would show
+    # them only at the next Tab: list-choices shows them now.
+    _hopdir_retype "${words[1]} " complete-word list-choices
   fi
   # Counts as done, so that zsh says nothing of no matches.
   \builtin compadd -U -Q -S '' -- ''
@@ -120,12 +122,14 @@ _hopdir_remember() {
   _hopdir_list=("$@")
 }
 
-# _hopdir_retype LINE [WIDGET]: asks the terminal for its status; its
-# answer sets the line to LINE and then runs WIDGET, if any.
+# _hopdir_retype LINE [WIDGET...]: asks the terminal for its status; its
+# answer sets the line to LINE and then runs the widgets, if any.
 _hopdir_retype() {
   \builtin emulate -L zsh
   _hopdir_free _hopdir_line _hopdir_then || \builtin return 1
-  \builtin typeset -g _hopdir_line="$1" _hopdir_then="${2-}"
+  \builtin typeset -g _hopdir_line="$1"
+  \builtin typeset -ga _hopdir_then
+  _hopdir_then=("${@:2}")
   \builtin zle -N _hopdir_set_line &&
     \builtin bindkey '\e[0n' _hopdir_set_line &&
     { \builtin print -rn -- $'\e[5n' >/dev/tty; } 2>/dev/null
@@ -139,7 +143,10 @@ _hopdir_set_line() {
   CURSOR=${#BUFFER}
   _hopdir_free _hopdir_line
   \builtin zle reset-prompt
-  [[ -z ${_hopdir_then-} ]] || \builtin zle "${_hopdir_then}"
+  local widget
+  for widget in "${_hopdir_then[@]}"; do
+    \builtin zle "${widget}"
+  done
 }
 
 # --cmd refuses what this code calls: compdef _path_files

@@ -475,6 +475,14 @@ if [ -n "${BASH_VERSION-}" ]; then
     mkdir "$tmp/fzf" || exit 1
     ln -s "$(command -v hopdir)" "$(command -v fzf)" "$tmp/fzf/" || exit 1
     printf '%s\n' '. "$T_FN"; PS1="P> "; cd "$T_DIR" || exit 1; PATH=$T_PATH' >"$tmp/rc"
+    # Without fzf the first Tab after a fragment shows the list.
+    T_FN=$fnfile T_DIR=$tmp/pick/1 T_PATH=$tmp/nofzf python3 "$termpy" 'expect P> 
+send c .z \t
+expect (?s)(first.*_z|_z.*first).*P> c 
+send \x03
+expect P> 
+send exit 0\r' bash --rcfile "$tmp/rc" -i >"$tmp/pick.log" 2>&1 ||
+      { fail "interactive bash: c .z <Tab> without fzf showed no list"; tail -c 800 "$tmp/pick.log" | cat -v >&2; }
     i=0
     for name; do
       i=$((i + 1))
@@ -542,6 +550,15 @@ send { pwd -P; echo x; } >\"\$T_AT\"; exit\\r" zsh -d -i >"$tmp/pick.log" 2>&1
       tr -d '\033' <"$tmp/pick.log" | tail -c 600 >&2
     fi
   }
+  # Without fzf the first Tab after a fragment shows the list.
+  T_TMP=$tmp T_FN=$fnfile T_DIR=$tmp/pick/1 T_PATH=$tmp/nofzf ZDOTDIR=$tmp/zdot \
+    python3 "$termpy" 'expect P> 
+send c .z \t
+expect (?s)(first.*_z|_z.*first)
+send \x03
+expect P> 
+send exit 0\r' zsh -d -i >"$tmp/pick.log" 2>&1 ||
+    { fail "zsh: c .z <Tab> without fzf showed no list"; tail -c 800 "$tmp/pick.log" | cat -v >&2; }
   i=0
   for name; do
     i=$((i + 1))
