@@ -479,9 +479,7 @@ if [ -n "${BASH_VERSION-}" ]; then
     T_FN=$fnfile T_DIR=$tmp/pick/1 T_PATH=$tmp/nofzf python3 "$termpy" 'expect P> 
 send c .z \t
 expect (?s)(first.*_z|_z.*first).*P> c 
-send \x03
-expect P> 
-send exit 0\r' bash --rcfile "$tmp/rc" -i >"$tmp/pick.log" 2>&1 ||
+send \x15exit 0\r' bash --rcfile "$tmp/rc" -i >"$tmp/pick.log" 2>&1 ||
       { fail "interactive bash: c .z <Tab> without fzf showed no list"; tail -c 800 "$tmp/pick.log" | cat -v >&2; }
     i=0
     for name; do
@@ -555,9 +553,7 @@ send { pwd -P; echo x; } >\"\$T_AT\"; exit\\r" zsh -d -i >"$tmp/pick.log" 2>&1
     python3 "$termpy" 'expect P> 
 send c .z \t
 expect (?s)(first.*_z|_z.*first)
-send \x03
-expect P> 
-send exit 0\r' zsh -d -i >"$tmp/pick.log" 2>&1 ||
+send \x15exit 0\r' zsh -d -i >"$tmp/pick.log" 2>&1 ||
     { fail "zsh: c .z <Tab> without fzf showed no list"; tail -c 800 "$tmp/pick.log" | cat -v >&2; }
   i=0
   for name; do
