@@ -152,6 +152,12 @@ _hopdir_set_line() {
 # --cmd refuses what this code calls: compdef _path_files
 # The name hopdir --init --cmd NAME gives: NAME, c by default.
 # (An if: a failing test as the last command would make loading fail.)
+# Without compinit there is no compdef, and Tab would offer files: an
+# interactive shell says so, once, on the terminal.
 if \builtin whence compdef >/dev/null; then
   compdef _hopdir_complete HOPDIR_CMD
+elif [[ -o interactive ]]; then
+  { \builtin print -r -- "hopdir: no completion for HOPDIR_CMD: compinit has not run. Put" \
+    "'autoload -Uz compinit && compinit' above the line that loads hopdir." >/dev/tty; } \
+    2>/dev/null || \builtin :
 fi

@@ -555,6 +555,14 @@ send c .z \t
 expect (?s)(first.*_z|_z.*first)
 send \x15exit 0\r' zsh -d -i >"$tmp/pick.log" 2>&1 ||
     { fail "zsh: c .z <Tab> without fzf showed no list"; tail -c 800 "$tmp/pick.log" | cat -v >&2; }
+  grep -q 'compinit has not run' "$tmp/pick.log" && fail "zsh: compinit ran, yet the code says it has not"
+  # Without compinit: no completion, and the code says so on the terminal.
+  mkdir "$tmp/zdot-bare" || exit 1
+  printf '%s\n' 'PS1="P> "' '. "$T_FN"' >"$tmp/zdot-bare/.zshrc"
+  T_FN=$fnfile ZDOTDIR=$tmp/zdot-bare python3 "$termpy" 'expect hopdir: no completion for c: compinit has not run
+expect P> 
+send exit 0\r' zsh -d -i >"$tmp/pick.log" 2>&1 ||
+    { fail "zsh without compinit: no word of it"; tail -c 800 "$tmp/pick.log" | cat -v >&2; }
   i=0
   for name; do
     i=$((i + 1))
