@@ -80,56 +80,67 @@ constexpr std::string_view CMD_WORDS[] = {
     "pushd", "rd",    "rem",   "ren",      "rename", "rmdir",  "set",   "setlocal", "shift",
     "start", "time",  "title", "type",     "ver",    "verify", "vol"};
 
-struct Shell {
-  std::string_view name;                         // as --init takes it
-  std::array<std::string_view, 3> pieces;        // the files, in order (later ones may be empty)
-  std::string_view what;                         // what c is in that shell
-  std::span<const std::string_view> words;       // names it cannot take
-  bool hasCi;                                    // defines ci beside c
-  std::span<const std::string_view> hooks = {};  // functions the shell calls
+// The names each shell cannot give c, by its name in shell/shells.txt.
+struct Reserved {
+  std::string_view shell;
+  std::span<const std::string_view> words;  // words of its own
+  std::span<const std::string_view> hooks;  // functions the shell calls
 };
-
-constexpr std::array<Shell, 10> SHELLS = {{
-    // bash, zsh and fish get the key (Alt-j) that turns fragments on any
-    // command line into a path; HOPDIR_KEY='' before the line leaves it out.
-    {"bash",
-     {"hopdir-core.sh", "hopdir-complete.bash", "hopdir-keys.bash"},
-     "a function",
-     SH_WORDS,
-     true,
-     BASH_HOOKS},
-    {"zsh",
-     {"hopdir-core.sh", "hopdir-complete.zsh", "hopdir-keys.zsh"},
-     "a function",
-     SH_WORDS,
-     true,
-     ZSH_HOOKS},
-    {"sh", {"hopdir-core.sh", "", ""}, "a function", SH_WORDS, true},
-    {"fish", {"hopdir.fish", "hopdir-keys.fish", ""}, "a function", FISH_WORDS, true, FISH_HOOKS},
-    {"tcsh", {"hopdir.tcsh", "", ""}, "an alias", TCSH_WORDS, false},
-    {"elvish", {"hopdir.elv", "", ""}, "a command", ELVISH_WORDS, false},
-    {"xonsh", {"hopdir.xsh", "", ""}, "an alias", XONSH_WORDS, false},
-    {"nu", {"hopdir.nu", "", ""}, "a command", NU_WORDS, false},
-    {"powershell", {"hopdir.ps1", "", ""}, "a function", POWERSHELL_WORDS, false},
-    {"cmd", {"c.cmd", "", ""}, "a batch file", CMD_WORDS, false},
+constexpr std::array<Reserved, 10> RESERVED = {{
+    {"bash", SH_WORDS, BASH_HOOKS},
+    {"zsh", SH_WORDS, ZSH_HOOKS},
+    {"sh", SH_WORDS, {}},
+    {"fish", FISH_WORDS, FISH_HOOKS},
+    {"tcsh", TCSH_WORDS, {}},
+    {"elvish", ELVISH_WORDS, {}},
+    {"xonsh", XONSH_WORDS, {}},
+    {"nu", NU_WORDS, {}},
+    {"powershell", POWERSHELL_WORDS, {}},
+    {"cmd", CMD_WORDS, {}},
 }};
 
-// Other names users know the shells by.
-struct OtherName {
-  std::string_view name;
-  std::string_view shell;
-};
-constexpr std::array<OtherName, 5> OTHER_NAMES = {
-    {{"dash", "sh"}, {"ksh", "sh"}, {"mksh", "sh"}, {"nushell", "nu"}, {"pwsh", "powershell"}}};
+// The words of a blank-separated list.
+std::vector<std::string_view> words(std::string_view list) {
+  std::vector<std::string_view> out;
+  while (!list.empty()) {
+    std::size_t start = list.find_first_not_of(' ');
+    if (start == std::string_view::npos) break;
+    list.remove_prefix(start);
+    std::size_t stop = std::min(list.find(' '), list.size());
+    out.push_back(list.substr(0, stop));
+    list.remove_prefix(stop);
+  }
+  return out;
+}
 
-const Shell* findShell(std::string_view name) {
-  for (const OtherName& other : OTHER_NAMES) {
-    if (other.name == name) name = other.shell;
+// A shell of the list, with what --init needs of it.
+struct Shell {
+  const ShellRow* row = nullptr;
+  std::vector<std::string_view> pieces;
+  Reserved reserved;
+  bool hasCi = false;  // defines ci beside c
+};
+
+// The shell of that name or other name; no row when there is none.
+Shell findShell(std::string_view name) {
+  Shell shell;
+  for (const ShellRow& row : shellRows()) {
+    std::vector<std::string_view> aliases = words(row.aliases);
+    if (row.name == name || std::find(aliases.begin(), aliases.end(), name) != aliases.end()) {
+      shell.row = &row;
+    }
   }
-  for (const Shell& shell : SHELLS) {
-    if (shell.name == name) return &shell;
+  if (shell.row == nullptr) return shell;
+  shell.pieces = words(shell.row->pieces);
+  for (const Reserved& reserved : RESERVED) {
+    if (reserved.shell == shell.row->name) shell.reserved = reserved;
   }
-  return nullptr;
+  for (std::string_view piece : shell.pieces) {
+    if (shellFile(piece).find(std::string(PLACEHOLDER) + "i") != std::string_view::npos) {
+      shell.hasCi = true;
+    }
+  }
+  return shell;
 }
 
 bool isWordChar(char c) {
@@ -151,14 +162,9 @@ std::vector<std::string_view> calledNames(std::string_view piece) {
        at = piece.find(CALLS_MARK, at)) {
     at += CALLS_MARK.size();
     std::size_t end = piece.find('\n', at);
-    std::string_view line = piece.substr(at, end == std::string_view::npos ? end : end - at);
-    while (!line.empty()) {
-      std::size_t word = line.find_first_not_of(' ');
-      if (word == std::string_view::npos) break;
-      line.remove_prefix(word);
-      std::size_t stop = std::min(line.find(' '), line.size());
-      names.push_back(line.substr(0, stop));
-      line.remove_prefix(stop);
+    for (std::string_view word :
+         words(piece.substr(at, end == std::string_view::npos ? end : end - at))) {
+      names.push_back(word);
     }
   }
   return names;
@@ -166,6 +172,7 @@ std::vector<std::string_view> calledNames(std::string_view piece) {
 
 // Why `name` cannot name c in `shell`; empty when it can.
 std::string refusal(const Shell& shell, std::string_view name) {
+  const std::string_view shellName = shell.row->name;
   std::string text = "hopdir: --cmd \"";
   text.append(name).append("\": ");
   if (!isPlainName(name)) {
@@ -176,39 +183,38 @@ std::string refusal(const Shell& shell, std::string_view name) {
   }
   std::string ci(name);
   ci.push_back('i');
-  for (std::string_view hook : shell.hooks) {
+  for (std::string_view hook : shell.reserved.hooks) {
     if (hook == name || (shell.hasCi && hook == ci)) {
-      return text.append(shell.name)
+      return text.append(shellName)
           .append(" itself calls a function \"")
           .append(hook)
           .append("\".");
     }
   }
   for (std::string_view piece : shell.pieces) {
-    if (piece.empty()) continue;
     for (std::string_view called : calledNames(shellFile(piece))) {
       if (called == name || (shell.hasCi && called == ci)) {
         return text.append("the code for ")
-            .append(shell.name)
+            .append(shellName)
             .append(" calls \"")
             .append(called)
             .append("\" itself.");
       }
     }
   }
-  for (std::string_view word : shell.words) {
+  for (std::string_view word : shell.reserved.words) {
     if (word == name) {
-      return text.append(shell.name)
+      return text.append(shellName)
           .append(" cannot make it ")
-          .append(shell.what)
+          .append(shell.row->what)
           .append(": it is a word of its own.");
     }
     if (shell.hasCi && word == ci) {
-      return text.append(shell.name)
+      return text.append(shellName)
           .append(" cannot make \"")
           .append(ci)
           .append("\", ci's name, ")
-          .append(shell.what)
+          .append(shell.row->what)
           .append(": it is a word of its own.");
     }
   }
@@ -229,21 +235,25 @@ std::string renamed(std::string_view text, std::string_view name) {
 }  // namespace
 
 ShellInit shellInit(std::string_view shellName, std::string_view name) {
-  const Shell* shell = findShell(shellName);
-  if (shell == nullptr) {
+  const Shell shell = findShell(shellName);
+  if (shell.row == nullptr) {
     std::string text = "hopdir: --init \"";
     text.append(shellName).append("\": no such shell. The shells:");
-    for (std::size_t i = 0; i < SHELLS.size(); ++i) {
-      text.append(i == 0 ? " " : ", ").append(SHELLS[i].name);
-      if (SHELLS[i].name == "sh") text.append(" (dash, ksh, mksh)");
+    bool first = true;
+    for (const ShellRow& row : shellRows()) {
+      text.append(first ? " " : ", ").append(row.name);
+      first = false;
+      std::vector<std::string_view> aliases = words(row.aliases);
+      for (std::size_t i = 0; i < aliases.size(); ++i) {
+        text.append(i == 0 ? " (" : ", ").append(aliases[i]);
+      }
+      if (!aliases.empty()) text.append(")");
     }
     return {false, text.append(".")};
   }
-  std::string why = refusal(*shell, name);
+  std::string why = refusal(shell, name);
   if (!why.empty()) return {false, why};
   std::string code;
-  for (std::string_view piece : shell->pieces) {
-    if (!piece.empty()) code.append(renamed(shellFile(piece), name));
-  }
+  for (std::string_view piece : shell.pieces) code.append(renamed(shellFile(piece), name));
   return {true, code};
 }

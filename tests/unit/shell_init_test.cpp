@@ -164,7 +164,7 @@ TEST(ShellInit, AnUnknownShellIsRefusedWithTheNamesOfThoseThereAre) {
   EXPECT_FALSE(init.ok);
   EXPECT_EQ(init.text,
             "hopdir: --init \"csh\": no such shell. The shells: bash, zsh, sh (dash, ksh, mksh), "
-            "fish, tcsh, elvish, xonsh, nu, powershell, cmd.");
+            "fish, tcsh, elvish, xonsh, nu (nushell), powershell (pwsh), cmd.");
 }
 
 TEST_F(Init, InitIsAnOptionAndInitAFragment) {
@@ -188,7 +188,7 @@ TEST_F(Init, InitsFailuresAreMessagesWithExitCodeOne) {
   const Case cases[] = {
       {{"--init", "csh"},
        "hopdir: --init \"csh\": no such shell. The shells: bash, zsh, sh (dash, "
-       "ksh, mksh), fish, tcsh, elvish, xonsh, nu, powershell, cmd."},
+       "ksh, mksh), fish, tcsh, elvish, xonsh, nu (nushell), powershell (pwsh), cmd."},
       {{"--init", "bash", "--cmd", "fi"},
        "hopdir: --cmd \"fi\": bash cannot make it a function: it is a word of its own."},
       {{"--cmd", "j"}, "hopdir: --cmd needs --init SHELL. Try 'hopdir --help'."},
