@@ -18,8 +18,12 @@ bool hasSeparator(std::string_view arg, char separator) {
   return arg.find_first_of(std::string{'/', separator}) != std::string_view::npos;
 }
 
-bool isAbsolute(std::string_view arg, char separator) {
-  return !arg.empty() && (arg[0] == '/' || arg[0] == separator);
+// True when `dir` needs no "./" to be taken as it is: it starts at a root,
+// or names its drive or share.
+bool isAbsolute(const FileSystem& files, const std::string& dir) {
+  std::string rest;
+  files.onCurrentVolume(dir, &rest);
+  return rest != dir || (!rest.empty() && (rest[0] == '/' || rest[0] == files.pathSeparator()));
 }
 
 // True when `dir` opens as the folder that --from DIR would start at.
@@ -62,8 +66,11 @@ int typedMain(FileSystem& files, Terminal& terminal, int argc, char** argv,
   // even one that begins with "-"; else the typed arguments are read as
   // hopdir reads its own (argv[2] stands in for the program), and the
   // place may follow the options.
+  // (One on another drive counts too, for --from to say that it is.)
   auto isPlace = [&](int i) {
-    return i < argc && hasSeparator(argv[i], sep) && namesFolder(files, terminal, argv[i]);
+    std::string rest;
+    return i < argc && hasSeparator(argv[i], sep) &&
+           (!files.onCurrentVolume(argv[i], &rest) || namesFolder(files, terminal, argv[i]));
   };
   Options options;
   options.firstFragment = 1;
@@ -84,8 +91,8 @@ int typedMain(FileSystem& files, Terminal& terminal, int argc, char** argv,
   // --from, which names the place itself.
   if (options.from.empty() && isPlace(first)) {
     const std::string dir = argv[first];
-    if (first + 1 == argc && what == "c") {
-      std::string line = isAbsolute(dir, sep) ? "cd " : std::string("cd .") + sep;
+    if (first + 1 == argc && what == "c" && namesFolder(files, terminal, dir)) {
+      std::string line = isAbsolute(files, dir) ? "cd " : std::string("cd .") + sep;
       Outcome out = terminal.stdoutWrite(line.append(dir));
       if (out.ok()) return 0;
       terminal.consoleWrite("hopdir: write to standard output: " + terminal.describe(out.error));
