@@ -45,13 +45,9 @@ _hopdir_complete() {
     '') \builtin unset '_hopdir_frags[-1]' ;;
     *) ;;
   esac
-  # "~" and "~/" as typed are the home folder, as c gets them.
-  if [[ ${COMP_WORDS[1]} == \~ || ${COMP_WORDS[1]} == \~/* ]]; then
-    _hopdir_frags[0]=${HOME-}${_hopdir_frags[0]:1}
-  fi
   # Nothing where hopdir prints for itself (--list, ...); else the paths
-  # it finds for the words as c takes them (options, a folder first), none
-  # when it fails.
+  # it finds for the words as c takes them (options, a folder first, "~"
+  # the home folder), none when it fails.
   [[ ${#_hopdir_frags[@]} -gt 0 ]] || \builtin return 0
   ! _hopdir_prints builtin "${_hopdir_frags[@]}" || \builtin return 0
   # shellcheck disable=SC2312

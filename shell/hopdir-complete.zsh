@@ -46,10 +46,9 @@ _hopdir_complete() {
     '') frags[-1]=() ;;
     *) ;;
   esac
-  # "~" and "~/" as typed are the home folder, as c gets them.
-  [[ ${words[2]} != \~ && ${words[2]} != \~/* ]] || frags[1]=${HOME-}${frags[1]:1}
   # Nothing where hopdir prints for itself (--list, ...); else the paths
-  # it finds for the words as c takes them (options, a folder first): the
+  # it finds for the words as c takes them (options, a folder first, "~"
+  # the home folder): the
   # NUL-ended paths, none when it fails, the empty field after the last
   # NUL dropped.
   [[ ${#frags} -gt 0 ]] || \builtin return 1

@@ -162,11 +162,9 @@ function __hopdir_complete
     set -l frags $tokens
     test -n "$cur"; and set -a frags $cur
     set -q frags[1]; or return
-    # "~" as typed is the home folder, as c gets it.
-    string match -q -r -- '^~(/|$)' $frags[1]
-    and set frags[1] $HOME(string sub -s 2 -- $frags[1])
     # Nothing where hopdir prints for itself (--list, ...); else the paths
-    # it finds for the words as c takes them (options, a folder first).
+    # it finds for the words as c takes them (options, a folder first, "~"
+    # the home folder).
     __hopdir_prints $frags; and return
     set -l paths (command hopdir --typed ci $frags | string split0)
     set -q paths[1]; or return

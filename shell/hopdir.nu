@@ -20,7 +20,7 @@
 # its cd can take (bytes that are not UTF-8, control characters).
 
 # --cmd refuses what this code calls: is-not-empty str do complete length
-# --cmd refuses what this code calls: update into error bytes decode encode cd
+# --cmd refuses what this code calls: into error bytes decode encode cd
 # --cmd refuses what this code calls: return
 # The name hopdir --init --cmd NAME gives: NAME, c by default.
 # def replaces an alias c.
@@ -28,21 +28,17 @@ def --env --wrapped HOPDIR_CMD [...fragments: string] {
   # Options that print something of hopdir's own (--help, --list, ...),
   # or that it refuses: hopdir as typed, straight through. Else hopdir
   # reads the arguments as typed (options, a folder first) and prints the
-  # cd line. nushell leaves "~" in a string as it is: "~" and "~/..." first
-  # among two or more are the home folder here.
+  # cd line (nushell leaves "~" in a string as it is, and hopdir reads a
+  # first "~" or "~/..." as the home folder).
   let own = ($fragments | is-not-empty) and ($fragments.0 | str starts-with '-') and (
     (do { ^hopdir --typed prints ...$fragments } | complete).exit_code == 0)
   if $own {
     return (^hopdir ...$fragments)
   }
-  mut args = $fragments
-  if ($args | length) > 1 and ($args.0 == '~' or ($args.0 | str starts-with '~/')) {
-    $args = ($args | update 0 ($nu.home-dir + ($args.0 | str substring 1..)))
-  }
   # The cd line as bytes, all of them: a captured string would lose a
   # trailing line feed.
   let out = try {
-    ^hopdir --typed c ...$args | into binary
+    ^hopdir --typed c ...$fragments | into binary
   } catch {|err|
     # hopdir's failure messages have no line end (its usage line has one):
     # end the line where the message went, so the prompt starts afresh. A

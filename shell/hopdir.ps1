@@ -9,8 +9,8 @@ function HOPDIR_CMD {
     # An option that prints something of hopdir's own (--help, --list,
     # ...), or that it refuses: hopdir as typed, straight through. Else
     # hopdir reads the arguments as typed (options, a folder first) and
-    # prints the cd line. PowerShell leaves ~ to the command: here, as in
-    # the shells that expand it, a first ~ is the home folder.
+    # prints the cd line (PowerShell leaves ~ to the command, and hopdir
+    # reads a first ~ as the home folder).
     $hopArgs = @($args | ForEach-Object { "$_" })
     if ($hopArgs.Count -gt 0 -and $hopArgs[0].StartsWith('-')) {
         & hopdir.exe --typed prints @hopArgs
@@ -19,9 +19,6 @@ function HOPDIR_CMD {
             & hopdir.exe @hopArgs
             return
         }
-    }
-    if ($hopArgs.Count -gt 1 -and ($hopArgs[0] -eq '~' -or $hopArgs[0] -match '^~[\\/]')) {
-        $hopArgs[0] = $HOME + $hopArgs[0].Substring(1)
     }
     $hopArgs = @('--typed', 'c') + $hopArgs
     try {

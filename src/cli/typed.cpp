@@ -1,6 +1,7 @@
 // hopdir --typed: c's and ci's arguments as typed.
 //   typedMain    which of the three questions, and its answer
 //   namesFolder  whether an argument is a folder, as --from would take it
+//   withHome     a "~" that the shell left as typed, made the home folder
 //   rewritten    the argument vector of the search they stand for
 #include "cli/typed.h"
 
@@ -43,6 +44,22 @@ bool namesFolder(FileSystem& files, Terminal& terminal, const std::string& dir) 
   return true;
 }
 
+// `arg` with a leading "~" or "~/" made the home folder (HOME, or
+// USERPROFILE where there is none), as the shells that expand it give it:
+// for those that leave it as typed. A folder named "~" stays itself.
+std::string withHome(FileSystem& files, Terminal& terminal, const std::string& arg) {
+  const char sep = files.pathSeparator();
+  if (arg.empty() || arg[0] != '~' || (arg.size() > 1 && arg[1] != '/' && arg[1] != sep)) {
+    return arg;
+  }
+  std::string home;
+  if (namesFolder(files, terminal, arg)) return arg;
+  if (!terminal.environment("HOME", &home) && !terminal.environment("USERPROFILE", &home)) {
+    return arg;
+  }
+  return home + arg.substr(1);
+}
+
 // An option that makes hopdir print something other than a path to go
 // to, or one it refuses: then the shell runs hopdir as typed.
 bool printsItself(const Options& options) {
@@ -65,16 +82,19 @@ int typedMain(FileSystem& files, Terminal& terminal, int argc, char** argv,
   // A first argument with a separator that names a folder is c's place,
   // even one that begins with "-"; else the typed arguments are read as
   // hopdir reads its own (argv[2] stands in for the program), and the
-  // place may follow the options.
-  // (One on another drive counts too, for --from to say that it is.)
-  auto isPlace = [&](int i) {
+  // place may follow the options. The place argv[i] names, or "" for none
+  // (one on another drive counts too, for --from to say that it is):
+  auto place = [&](int i) -> std::string {
+    if (i >= argc) return "";
+    std::string dir = withHome(files, terminal, argv[i]);
     std::string rest;
-    return i < argc && hasSeparator(argv[i], sep) &&
-           (!files.onCurrentVolume(argv[i], &rest) || namesFolder(files, terminal, argv[i]));
+    bool is = hasSeparator(dir, sep) &&
+              (!files.onCurrentVolume(dir, &rest) || namesFolder(files, terminal, dir));
+    return is ? dir : "";
   };
   Options options;
   options.firstFragment = 1;
-  if (!isPlace(3)) options = parseOptions(argc - 2, argv + 2);
+  if (place(3).empty()) options = parseOptions(argc - 2, argv + 2);
   if (what == "prints") return printsItself(options) ? 0 : 1;
   // hopdir as typed: it prints, or refuses, what it does for itself.
   if (printsItself(options)) return plain(argc - 2, argv + 2);
@@ -89,8 +109,8 @@ int typedMain(FileSystem& files, Terminal& terminal, int argc, char** argv,
   // that the shell's cd takes it as it is, never through CDPATH); with
   // fragments after it, where they are searched for, as typed. Not with
   // --from, which names the place itself.
-  if (options.from.empty() && isPlace(first)) {
-    const std::string dir = argv[first];
+  const std::string dir = options.from.empty() ? place(first) : "";
+  if (!dir.empty()) {
     if (first + 1 == argc && what == "c" && namesFolder(files, terminal, dir)) {
       std::string line = isAbsolute(files, dir) ? "cd " : std::string("cd .") + sep;
       Outcome out = terminal.stdoutWrite(line.append(dir));

@@ -15,7 +15,8 @@ class Typed : public FakeTest {
  protected:
   void SetUp() override {
     fakeTree({"/usr/local/lib", "/usr/share/doc", "/usr/sbin", "/srv/www/app/logs",
-              "/home/u/pr/hop", "/home/u/a b", "/-x/in"});
+              "/home/u/pr/hop", "/home/u/a b", "/-x/in", "/srv/~/x"});
+    terminal.variables["HOME"] = "/home/u";
   }
 };
 
@@ -50,6 +51,12 @@ TEST_F(Typed, TurnsWhatWasTypedIntoASearchOrAFolder) {
       {{"c", "-x/", "i"}, "", 0, "cd /-x/in", ""},  // a place first, not an option
       {{"c", "-x/"}, "", 0, "cd ./-x/", ""},
       {{"c", "--exclude", "local", "/usr/", "l"}, "", 1, "", nullptr},
+      // "~" as a shell that leaves it gives it: the home folder, unless a
+      // folder of that name is there.
+      {{"c", "~", "pr", "h"}, "/usr", 0, "cd /home/u/pr/hop", ""},
+      {{"c", "~/pr", "h"}, "/usr", 0, "cd /home/u/pr/hop", ""},
+      {{"c", "~"}, "/usr", 0, "cd /home/u", ""},
+      {{"c", "~/", "x"}, "/srv", 0, "cd /srv/~/x", ""},
       {{"ci", "/usr", "s"}, "", 0, "/usr/share\0/usr/sbin\0"s, ""},
       {{"ci", "-C", "/usr", "s"}, "", 0, "/usr/share\0/usr/sbin\0"s, ""},
       // A lone folder is no pick of ci's; with --from none is c's place.
