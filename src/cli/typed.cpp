@@ -2,7 +2,7 @@
 //   typedMain    which of the three questions, and its answer
 //   namesFolder  whether an argument is a folder, as --from would take it
 //   withHome     a "~" that the shell left as typed, made the home folder
-//   rewritten    the argument vector of the search they stand for
+//   keyMain      the word at the cursor, for the key that makes it a path
 #include "cli/typed.h"
 
 #include <string>
@@ -67,6 +67,50 @@ bool printsItself(const Options& options) {
          !options.cmd.empty() || !options.unknown.empty() || !options.missingArgument.empty();
 }
 
+// hopdir --typed key|key-list WORD: WORD, the word at the cursor as the
+// shell reads it, is fragments separated by "/": its longest leading part
+// that ends in a separator and names a folder (not one that ends in two,
+// whose empty fragment stays) is where the search starts, without one the
+// current folder; a separator at the end only ends the last fragment.
+// Nothing after the start is nothing to search: no output, exit code 0.
+int keyMain(FileSystem& files, Terminal& terminal, std::string_view what, int argc, char** argv,
+            const std::function<int(int, char**)>& plain) {
+  if (argc != 4) {
+    terminal.consoleWrite("hopdir: --typed " + std::string(what) + " takes one word.");
+    return 1;
+  }
+  const char sep = files.pathSeparator();
+  auto isSep = [sep](char c) { return c == '/' || c == sep; };
+  const std::string word = argv[3];
+  std::size_t cut = 0;
+  for (std::size_t i = word.size(); i-- > 0;) {
+    if (!isSep(word[i])) continue;
+    if (i == 0 || (!isSep(word[i - 1]) && namesFolder(files, terminal, word.substr(0, i + 1)))) {
+      cut = i + 1;
+      break;
+    }
+  }
+  std::string rest = word.substr(cut);
+  if (rest.empty()) return 0;
+  if (isSep(rest.back())) rest.pop_back();
+  std::vector<std::string> args{argv[0]};
+  if (what == "key-list") args.emplace_back("--null");
+  if (cut > 1) args.insert(args.end(), {"--from", word.substr(0, cut)});
+  args.emplace_back("--");
+  args.emplace_back(cut == 0 ? "." : "");
+  for (char c : rest) {
+    if (isSep(c)) {
+      args.emplace_back();
+    } else {
+      args.back().push_back(c);
+    }
+  }
+  std::vector<char*> vector;
+  for (std::string& arg : args) vector.push_back(arg.data());
+  vector.push_back(nullptr);
+  return plain(static_cast<int>(args.size()), vector.data());
+}
+
 }  // namespace
 
 bool isTyped(int argc, char** argv) { return argc > 1 && std::string_view(argv[1]) == "--typed"; }
@@ -74,8 +118,10 @@ bool isTyped(int argc, char** argv) { return argc > 1 && std::string_view(argv[1
 int typedMain(FileSystem& files, Terminal& terminal, int argc, char** argv,
               const std::function<int(int, char**)>& plain) {
   const std::string_view what = argc > 2 ? argv[2] : "";
+  if (what == "key" || what == "key-list") return keyMain(files, terminal, what, argc, argv, plain);
   if (what != "c" && what != "ci" && what != "prints") {
-    terminal.consoleWrite("hopdir: --typed takes c, ci or prints. Try 'man hopdir'.");
+    terminal.consoleWrite(
+        "hopdir: --typed takes c, ci, prints, key or key-list. Try 'man hopdir'.");
     return 1;
   }
   const char sep = files.pathSeparator();

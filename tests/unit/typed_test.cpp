@@ -15,7 +15,8 @@ class Typed : public FakeTest {
  protected:
   void SetUp() override {
     fakeTree({"/usr/local/lib", "/usr/share/doc", "/usr/sbin", "/srv/www/app/logs",
-              "/home/u/pr/hop", "/home/u/a b", "/-x/in", "/srv/~/x"});
+              "/home/u/pr/hop", "/home/u/a b", "/-x/in", "/srv/~/x", "/home/u/.hidden/inner",
+              "/home/u/e/x/target"});
     terminal.variables["HOME"] = "/home/u";
   }
 };
@@ -71,8 +72,12 @@ TEST_F(Typed, TurnsWhatWasTypedIntoASearchOrAFolder) {
       {{"c", "-l", "us", "s"}, "", 0, "/usr/share\n/usr/sbin\n", ""},
       {{"c", "--bogus"}, "", 1, "", "hopdir: unknown option: --bogus. Try 'hopdir --help'."},
       {{"c"}, "", 1, "", nullptr},
-      {{"nothing", "us"}, "", 1, "", "hopdir: --typed takes c, ci or prints. Try 'man hopdir'."},
-      {{}, "", 1, "", "hopdir: --typed takes c, ci or prints. Try 'man hopdir'."},
+      {{"nothing", "us"},
+       "",
+       1,
+       "",
+       "hopdir: --typed takes c, ci, prints, key or key-list. Try 'man hopdir'."},
+      {{}, "", 1, "", "hopdir: --typed takes c, ci, prints, key or key-list. Try 'man hopdir'."},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args{"--typed"};
@@ -122,4 +127,33 @@ TEST_F(Typed, SaysWhetherHopdirPrintsForItself) {
       EXPECT_EQ(run.console, "") << what;
     }
   }
+}
+
+TEST_F(Typed, TurnsTheWordAtTheCursorIntoASearch) {
+  struct Case {
+    const char* what;
+    const char* word;
+    int exitCode;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"key", "pr/hop", 0, "cd /home/u/pr/hop"},  // below the current folder
+      {"key", "./pr/hop", 0, "cd /home/u/pr/hop"},
+      {"key", "pr/ho/", 0, "cd /home/u/pr/hop"},  // a "/" at the end only ends it
+      {"key", "/us/lo", 0, "cd /usr/local"},      // the root
+      {"key", "/usr/lo", 0, "cd /usr/local"},     // the longest part that is a folder
+      {"key", "../u/pr", 0, "cd /home/u/pr"},
+      {"key", ".hidden/inn", 0, "cd /home/u/.hidden/inner"},
+      {"key", "e//tar", 0, "cd /home/u/e/x/target"},  // an empty fragment takes any folder
+      {"key", "-x", 1, ""},                           // a fragment, never an option
+      {"key", "/usr/", 0, ""},                        // nothing to search
+      {"key", "pr/zzz", 1, ""},
+      {"key-list", "/usr/s", 0, "/usr/share\0/usr/sbin\0"s},
+  };
+  for (const Case& c : cases) {
+    FakeRun run = fakeRun({"--typed", c.what, c.word}, "/home/u");
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.what << " " << c.word;
+    EXPECT_EQ(run.out, c.out) << c.what << " " << c.word;
+  }
+  EXPECT_EQ(fakeRun({"--typed", "key", "a", "b"}).console, "hopdir: --typed key takes one word.");
 }
