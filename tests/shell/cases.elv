@@ -103,14 +103,15 @@ set E:HOME = $root
 reach 'lvl one/inner' ~ lvl inn
 reach 'lvl one/inner' ~/'lvl one' inn
 set E:HOME = $home
-# Every search option works as without one; a place may follow the
-# options. What prints something else prints, and stays.
-reach 'lvl one/inner' -C $root lvl inn
-reach 'lvl one/inner' --exclude x $root/ lvl inn
-reach 'lvl one/inner' --one-file-system .lvl inn
+# The cases every shell runs (tests/shell/table.txt).
+for line [(str:split "\n" (slurp < $E:T_TABLE))] {
+  if (or (eq $line '') (str:has-prefix $line '#')) { continue }
+  var f = [(str:split ' | ' $line | each {|x| str:replace '{root}' $root $x })]
+  if (eq $f[0] reach) { reach $f[1] (all $f[2..]) } else { refuse $f[1] (all $f[2..]) }
+}
+# What prints something else prints, and stays.
 var e = (try-c --version)
 if (or (not $e) (not-eq $pwd $root) (eq (slurp < $tmp/out) '')) { fail 'c --version: '(to-string $e)', in '$pwd }
-refuse 1 -C $root/nothere lvl
 # One that names no folder is a fragment, which hopdir refuses.
 e:touch $root/'lvl one'/file
 for dir [$root/nothere 'lvl one/file'] {

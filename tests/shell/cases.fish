@@ -143,14 +143,13 @@ set -gx HOME $root
 reach 'lvl one/inner' ~ lvl inn
 reach 'lvl one/inner' ~/'lvl one' inn
 set -gx HOME $saved
-# Every search option works as without one, "--" too; a place may follow
-# the options. Only what prints something else prints, and stays.
-reach 'lvl one/inner' -C $root lvl inn
-reach 'lvl one/inner' --from=$root/'lvl one' inn
-reach 'lvl one/inner' --exclude lvl --exclude=x -C $root lv inn
-reach 'lvl one/inner' --one-file-system .lvl inn
-reach 'lvl one/inner' --exclude x $root/ lvl inn
-reach -n/inner -- -n/ inn
+# The cases every shell runs (tests/shell/table.txt).
+for table_line in (string match -v -r '^(#|$)' <$T_TABLE)
+    set -l fields (string replace -a '{root}' $root -- (string split ' | ' -- $table_line))
+    $fields
+end
+set -e table_line
+# Only what prints something else prints, and stays.
 for opt in --help --version
     cd $root
     c $opt >$tmp/out 2>$tmp/err
@@ -163,9 +162,6 @@ c --list .lvl >$tmp/out 2>$tmp/err
 set rc $status
 test $rc -eq 0; and at $root; and test (string collect -N <$tmp/out) = $root/'lvl one'\n
 or fail "c --list .lvl: exit code $rc, in "(pwd -P)", printed "(string escape -- (string collect -N <$tmp/out))
-refuse 1 -C $root zzz
-refuse 1 -C $root/nothere lvl
-refuse 1 --exclude
 # One that names no folder is a fragment, which hopdir refuses; a search
 # below one that finds nothing names it.
 for dir in $root/nothere 'lvl one/file'

@@ -129,17 +129,21 @@ for frags in [['~' hop inn] ['~/hopdir-cases' inn]] {
 }
 cd $root
 rm -r ($nu.home-dir | path join hopdir-cases)
-# Every search option works as without one; a place may follow the
-# options. What prints something else prints, and stays.
-reach $root $tmp 'lvl one/inner' '-C' $root lvl inn
-reach $root $tmp 'lvl one/inner' '--exclude' x $"($root)/" lvl inn
-reach $root $tmp 'lvl one/inner' '--one-file-system' .lvl inn
+# The cases every shell runs (tests/shell/table.txt).
+for line in (open --raw $env.T_TABLE | lines | where {|l| $l != '' and not ($l | str starts-with '#') }) {
+  let f = ($line | split row ' | ' | each {|x| $x | str replace -a '{root}' $root })
+  if $f.0 == 'reach' {
+    reach $root $tmp $f.1 ...($f | skip 2)
+  } else {
+    refuse $root $tmp ($f.1 | into int) ...($f | skip 2)
+  }
+}
+# What prints something else prints, and stays.
 cd $root
 let printed = (c --version)
 if $env.PWD != $root or not ($printed | str starts-with 'hopdir ') {
   fail $tmp $"c --version: ($printed | to nuon), in ($env.PWD)"
 }
-refuse $root $tmp 1 '-C' $"($root)/nothere" lvl
 # One that names no folder is a fragment, which hopdir refuses.
 touch $"($root)/lvl one/file"
 for dir in [$"($root)/nothere" 'lvl one/file'] {

@@ -18,6 +18,7 @@ mkdir "$root" "$tmp/stub" "$tmp/decoy" || exit 1
 root=$(cd "$root" && pwd -P) || exit 1
 fails=0
 rc=0 got='' name='' want='' text='' saved='' opts='' defs='' first='' second='' none='' opt='' i=0 word=''
+line='' rest='' field='' kind=''
 
 fail() {
   printf 'FAIL: %s\n' "$1" >&2
@@ -206,14 +207,35 @@ with_hijacks c "$root/lvl one" inn
 [ "$rc" -eq 0 ] && [ "$got" = "$root/lvl one/inner" ] ||
   fail "with functions: c DIR FRAGMENT: exit code $rc, in [$got]"
 cd "$root" || exit 1
-# Every search option works as without one, "--" too; a place may follow
-# the options. Only what prints something else prints, and stays.
-reach "lvl one/inner" -C "$root" lvl inn
-reach "lvl one/inner" "--from=$root/lvl one" inn
-reach "lvl one/inner" --exclude 'lvl' --exclude=x -C "$root" lv inn
-reach "lvl one/inner" --one-file-system .lvl inn
-reach "lvl one/inner" --exclude x "$root/" lvl inn
-reach "-n/inner" -- -n/ inn
+# The cases every shell runs (tests/shell/table.txt).
+table_line() {
+  rest=$1
+  set --
+  while :; do
+    field=${rest%%" | "*}
+    while :; do
+      case $field in
+        *'{root}'*) field=${field%%'{root}'*}$root${field#*'{root}'} ;;
+        *) break ;;
+      esac
+    done
+    set -- "$@" "$field"
+    case $rest in
+      *" | "*) rest=${rest#*" | "} ;;
+      *) break ;;
+    esac
+  done
+  kind=$1
+  shift
+  "$kind" "$@"
+}
+while IFS= read -r line <&3; do
+  case $line in
+    '#'* | '') ;;
+    *) table_line "$line" ;;
+  esac
+done 3<"$T_TABLE"
+# Only what prints something else prints, and stays.
 for opt in --help --version; do
   try_c "$opt"
   [ "$rc" -eq 0 ] && [ "$got" = "$root" ] && [ -s "$tmp/out" ] || fail "c $opt: exit code $rc, in [$got]"
@@ -222,9 +244,6 @@ try_c --list .lvl
 slurp "$tmp/out"
 [ "$rc" -eq 0 ] && [ "$got" = "$root" ] && [ "$text" = "$root/lvl one$nl" ] ||
   fail "c --list .lvl: exit code $rc, in [$got], printed [$text]"
-refuse 1 -C "$root" zzz
-refuse 1 -C "$root/nothere" lvl
-refuse 1 --exclude
 # One that names no folder is a fragment, which hopdir refuses; a search
 # below one that finds nothing names it.
 for opt in "$root/nothere" "lvl one/file"; do

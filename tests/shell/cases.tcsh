@@ -139,37 +139,32 @@ set rc = $status
 after
 landed
 set home = "$saved"
-# Every search option works as without one; a place may follow the
-# options. What prints something else prints, and stays.
-set name = 'lvl one/inner' args = "-C $root lvl inn"
-start
-c -C "$root" lvl inn
-set rc = $status
-after
-landed
-set args = "--exclude x $root/ lvl inn"
-start
-c --exclude x "$root/" lvl inn
-set rc = $status
-after
-landed
-set args = '--one-file-system .lvl inn'
-start
-c --one-file-system .lvl inn
-set rc = $status
-after
-landed
+# The cases every shell runs (tests/shell/table.txt), each line's fields
+# one a line, {root} the tree's top.
+foreach line ( "`grep -v -e '^#' -e '^"'$'"' $T_TABLE:q`" )
+  # (Through the environment: tcsh would read a variable's "|" inside
+  # the backquotes as a pipe.)
+  setenv T_LINE "$line"
+  set f = ( "`printenv T_LINE | sed -e 's/ | /\n/g' -e 's#{root}#'$root:q'#g'`" )
+  set want = "$f[2]" name = "$f[2]" args = "$f[3-]"
+  start
+  c $f[3-]:q
+  set rc = $status
+  after
+  if ( "$f[1]" == reach ) then
+    landed
+  else
+    stayed
+  endif
+end
+unset line f
+unsetenv T_LINE
+# What prints something else prints, and stays.
 start
 c --version
 set rc = $status
 after
 if ( $rc != 0 || "$got" != "$root" || `wc -c < $out:q` == $o0 ) printf "FAIL: %s\n" "c --version: exit code $rc, in [$got]" >> /dev/stderr
-set want = 1 args = "-C $root/nothere lvl"
-start
-c -C "$root/nothere" lvl
-set rc = $status
-after
-stayed
 # One that names no folder is a fragment, which hopdir refuses.
 set want = 1
 foreach args ( "$root/nothere" 'lvl one/file' )

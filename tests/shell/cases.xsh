@@ -115,15 +115,19 @@ for name in names:
     reach(name + "/inner", name + "/", "inn")
     if name != "back\\slash":
         reach(name + "/inner", root + "/", name, "inn")
-# Every search option works as without one; a place may follow the
-# options. What prints something else prints, and stays.
-reach("lvl one/inner", "-C", root, "lvl", "inn")
-reach("lvl one/inner", "--exclude", "x", root + "/", "lvl", "inn")
-reach("lvl one/inner", "--one-file-system", ".lvl", "inn")
+# The cases every shell runs (tests/shell/table.txt).
+with open(os.environ["T_TABLE"]) as table:
+    for line in table.read().splitlines():
+        if line and not line.startswith("#"):
+            kind, want, *typed = [f.replace("{root}", root) for f in line.split(" | ")]
+            if kind == "reach":
+                reach(want, *typed)
+            else:
+                refuse(int(want), *typed)
+# What prints something else prints, and stays.
 rc = try_c(["--version"])
 if rc != 0 or os.getcwd() != root or not slurp(tmp + "/out").startswith(b"hopdir "):
     fail(f"c --version: exit code {rc}, in {os.getcwd()!r}, printed {slurp(tmp + '/out')!r}")
-refuse(1, "-C", root + "/nothere", "lvl")
 # One that names no folder is a fragment, which hopdir refuses.
 with open(root + "/lvl one/file", "w"):
     pass

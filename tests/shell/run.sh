@@ -30,6 +30,8 @@ mkdir -m 700 "$home/.run" || exit 1
 export HOME=$home ZDOTDIR=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share \
   XDG_CACHE_HOME=$home/.cache XDG_STATE_HOME=$home/.local/state XDG_RUNTIME_DIR=$home/.run
 unset ENV BASH_ENV HISTFILE INPUTRC
+# The cases every shell runs, for its runner to read.
+export T_TABLE=$src/tests/shell/table.txt
 
 run=("$shell")
 tree=$src/tests/shell/tree.sh
