@@ -143,20 +143,20 @@ set -gx HOME $root
 reach 'lvl one/inner' ~ lvl inn
 reach 'lvl one/inner' ~/'lvl one' inn
 set -gx HOME $saved
+# c $argv[2..] must print something, exit with code $argv[1] and stay.
+function prints
+    cd $root
+    c $argv[2..] >$tmp/out 2>$tmp/err
+    set -l rc $status
+    test $rc -eq $argv[1]; and at $root; and test -s $tmp/out
+    or fail "c $argv[2..]: exit code $rc, in "(pwd -P)
+end
 # The cases every shell runs (tests/shell/table.txt).
 for table_line in (string match -v -r '^(#|$)' <$T_TABLE)
     set -l fields (string replace -a '{root}' $root -- (string split ' | ' -- $table_line))
     $fields
 end
 set -e table_line
-# Only what prints something else prints, and stays.
-for opt in --help --version
-    cd $root
-    c $opt >$tmp/out 2>$tmp/err
-    set -l rc $status
-    test $rc -eq 0; and at $root; and test -s $tmp/out
-    or fail "c $opt: exit code $rc, in "(pwd -P)
-end
 cd $root
 c --list .lvl >$tmp/out 2>$tmp/err
 set rc $status

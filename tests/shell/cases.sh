@@ -207,6 +207,14 @@ with_hijacks c "$root/lvl one" inn
 [ "$rc" -eq 0 ] && [ "$got" = "$root/lvl one/inner" ] ||
   fail "with functions: c DIR FRAGMENT: exit code $rc, in [$got]"
 cd "$root" || exit 1
+# c "$@" must print something, exit with code $1 and stay.
+prints() {
+  want=$1
+  shift
+  try_c "$@"
+  [ "$rc" -eq "$want" ] && [ "$got" = "$root" ] && [ -s "$tmp/out" ] ||
+    fail "c $*: exit code $rc, in [$got], printed $(wc -c <"$tmp/out") bytes"
+}
 # The cases every shell runs (tests/shell/table.txt).
 table_line() {
   rest=$1
@@ -235,11 +243,6 @@ while IFS= read -r line <&3; do
     *) table_line "$line" ;;
   esac
 done 3<"$T_TABLE"
-# Only what prints something else prints, and stays.
-for opt in --help --version; do
-  try_c "$opt"
-  [ "$rc" -eq 0 ] && [ "$got" = "$root" ] && [ -s "$tmp/out" ] || fail "c $opt: exit code $rc, in [$got]"
-done
 try_c --list .lvl
 slurp "$tmp/out"
 [ "$rc" -eq 0 ] && [ "$got" = "$root" ] && [ "$text" = "$root/lvl one$nl" ] ||

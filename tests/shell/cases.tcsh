@@ -153,18 +153,14 @@ foreach line ( "`grep -v -e '^#' -e '^"'$'"' $T_TABLE:q`" )
   after
   if ( "$f[1]" == reach ) then
     landed
-  else
+  else if ( "$f[1]" == refuse ) then
     stayed
+  else
+    if ( $rc != $want || "$got" != "$root" || `wc -c < $out:q` == $o0 ) printf "FAIL: %s\n" "c ${args}: exit code $rc, in [$got]" >> /dev/stderr
   endif
 end
 unset line f
 unsetenv T_LINE
-# What prints something else prints, and stays.
-start
-c --version
-set rc = $status
-after
-if ( $rc != 0 || "$got" != "$root" || `wc -c < $out:q` == $o0 ) printf "FAIL: %s\n" "c --version: exit code $rc, in [$got]" >> /dev/stderr
 # One that names no folder is a fragment, which hopdir refuses.
 set want = 1
 foreach args ( "$root/nothere" 'lvl one/file' )

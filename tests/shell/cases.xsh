@@ -122,12 +122,12 @@ with open(os.environ["T_TABLE"]) as table:
             kind, want, *typed = [f.replace("{root}", root) for f in line.split(" | ")]
             if kind == "reach":
                 reach(want, *typed)
-            else:
+            elif kind == "refuse":
                 refuse(int(want), *typed)
-# What prints something else prints, and stays.
-rc = try_c(["--version"])
-if rc != 0 or os.getcwd() != root or not slurp(tmp + "/out").startswith(b"hopdir "):
-    fail(f"c --version: exit code {rc}, in {os.getcwd()!r}, printed {slurp(tmp + '/out')!r}")
+            else:
+                rc = try_c(typed)
+                if rc != int(want) or os.getcwd() != root or not slurp(tmp + "/out"):
+                    fail(f"c {typed!r}: exit code {rc}, in {os.getcwd()!r}")
 # One that names no folder is a fragment, which hopdir refuses.
 with open(root + "/lvl one/file", "w"):
     pass
