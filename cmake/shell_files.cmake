@@ -2,10 +2,14 @@
 # prints, from one text each: run as
 #   cmake -DSOURCE_DIR=... -DSTAGE_DIR=... -DGEN_DIR=... -DSHARE_DIR=... -P shell_files.cmake
 # Every file has @HOPDIR_SHARE_DIR@ replaced by SHARE_DIR, the folder they
-# are installed in. STAGE_DIR receives the files as they are installed
+# are installed in. The word HOPDIR_CMD is the name of what the code
+# defines (c, and ci as HOPDIR_CMDi): --init --cmd NAME fills it in, the
+# installed files have c. shell/shells.txt names the shells, their pieces
+# and what is installed. STAGE_DIR receives the files as they are installed
 # (hopdir.sh is the sh core followed by the lines that load bash's and
 # zsh's completion from beside it); GEN_DIR receives shell_files.cpp, which
-# holds every piece --init puts together, byte for byte.
+# holds every piece --init puts together, byte for byte, and the table of
+# the shells.
 cmake_minimum_required(VERSION 3.16)
 
 foreach(var SOURCE_DIR STAGE_DIR GEN_DIR SHARE_DIR)
@@ -14,11 +18,10 @@ foreach(var SOURCE_DIR STAGE_DIR GEN_DIR SHARE_DIR)
   endif()
 endforeach()
 
-# The pieces, as --init knows them.
-set(pieces hopdir-core.sh hopdir-load.sh hopdir-complete.bash hopdir-complete.zsh hopdir.fish
-  hopdir.tcsh hopdir.elv hopdir.xsh hopdir.nu hopdir.ps1 c.cmd hopdir-keys.bash hopdir-keys.zsh
-  hopdir-keys.fish)
-file(MAKE_DIRECTORY ${STAGE_DIR} ${GEN_DIR}/pieces)
+include(${SOURCE_DIR}/cmake/shells.cmake)
+hopdir_read_shells(${SOURCE_DIR}/shell/shells.txt)
+set(pieces ${HOPDIR_SHELL_PIECES})
+file(MAKE_DIRECTORY ${STAGE_DIR} ${GEN_DIR}/pieces ${GEN_DIR}/named)
 foreach(piece ${pieces})
   set(source ${SOURCE_DIR}/shell/${piece})
   file(READ ${source} hex HEX)
@@ -26,30 +29,57 @@ foreach(piece ${pieces})
     message(FATAL_ERROR "shell/${piece} is empty")
   endif()
   # Read as text, a file loses its carriage returns (c.cmd has them): only
-  # one that names the place is, and it may have none.
+  # one that names the place or c is, and it may have none. pieces/ keeps
+  # the placeholder for --init, named/ has c, as installed.
   file(READ ${source} text)
-  if(text MATCHES "@HOPDIR_SHARE_DIR@")
+  if(text MATCHES "@HOPDIR_SHARE_DIR@|HOPDIR_CMD")
     if(hex MATCHES "^(..)*0d")
       message(FATAL_ERROR "shell/${piece} has carriage returns")
     endif()
     string(REPLACE "@HOPDIR_SHARE_DIR@" "${SHARE_DIR}" text "${text}")
     file(WRITE ${GEN_DIR}/pieces/${piece} "${text}")
+    string(REPLACE "HOPDIR_CMD" "c" text "${text}")
+    file(WRITE ${GEN_DIR}/named/${piece} "${text}")
   else()
     configure_file(${source} ${GEN_DIR}/pieces/${piece} COPYONLY)
+    configure_file(${source} ${GEN_DIR}/named/${piece} COPYONLY)
   endif()
 endforeach()
 
-# What is installed.
-file(READ ${GEN_DIR}/pieces/hopdir-core.sh core)
-file(READ ${GEN_DIR}/pieces/hopdir-load.sh load)
-file(WRITE ${STAGE_DIR}/hopdir.sh "${core}${load}")
-# fish reads one file: its functions, then the key, as --init fish prints.
-file(READ ${GEN_DIR}/pieces/hopdir.fish fish)
-file(READ ${GEN_DIR}/pieces/hopdir-keys.fish fishKeys)
-file(WRITE ${STAGE_DIR}/hopdir.fish "${fish}${fishKeys}")
-foreach(piece hopdir-complete.bash hopdir-complete.zsh hopdir.tcsh hopdir.elv
-    hopdir.xsh hopdir.nu hopdir.ps1 c.cmd hopdir-keys.bash hopdir-keys.zsh hopdir-keys.fish)
-  configure_file(${GEN_DIR}/pieces/${piece} ${STAGE_DIR}/${piece} COPYONLY)
+# Each shell's code names c by the placeholder, but for a batch file, which
+# its file's name names.
+set(rows "")
+foreach(shell ${HOPDIR_SHELLS})
+  set(code "")
+  foreach(piece ${HOPDIR_SHELL_${shell}_PIECES})
+    file(READ ${GEN_DIR}/pieces/${piece} text)
+    string(APPEND code "${text}")
+  endforeach()
+  if(NOT HOPDIR_SHELL_${shell}_WHAT STREQUAL "a batch file" AND NOT code MATCHES "HOPDIR_CMD")
+    message(FATAL_ERROR "shell/shells.txt: the code for ${shell} never names c HOPDIR_CMD")
+  endif()
+  string(REPLACE ";" " " aliases "${HOPDIR_SHELL_${shell}_ALIASES}")
+  string(REPLACE ";" " " names "${HOPDIR_SHELL_${shell}_PIECES}")
+  string(APPEND rows "    {\"${shell}\", \"${aliases}\", \"${HOPDIR_SHELL_${shell}_WHAT}\", \"${names}\"},\n")
+endforeach()
+
+# What is installed: a piece as it is, or pieces one after the other.
+foreach(shell ${HOPDIR_SHELLS})
+  foreach(entry ${HOPDIR_SHELL_${shell}_INSTALLED})
+    string(REGEX REPLACE "^bin:" "" entry "${entry}")
+    if(entry MATCHES "^([^=]*)=(.*)")
+      set(name ${CMAKE_MATCH_1})
+      string(REPLACE "+" ";" parts "${CMAKE_MATCH_2}")
+      set(text "")
+      foreach(part ${parts})
+        file(READ ${GEN_DIR}/named/${part} partText)
+        string(APPEND text "${partText}")
+      endforeach()
+      file(WRITE ${STAGE_DIR}/${name} "${text}")
+    else()
+      configure_file(${GEN_DIR}/named/${entry} ${STAGE_DIR}/${entry} COPYONLY)
+    endif()
+  endforeach()
 endforeach()
 
 # What --init prints: each piece as an array of its bytes, 16 a line.
@@ -67,7 +97,9 @@ foreach(piece ${pieces})
   math(EXPR index "${index} + 1")
 endforeach()
 string(APPEND cpp "struct Piece {\n  std::string_view name;\n  const unsigned char* bytes;\n"
-  "  std::size_t size;\n};\n\nconst Piece PIECES[] = {\n${entries}};\n\n}  // namespace\n\n"
+  "  std::size_t size;\n};\n\nconst Piece PIECES[] = {\n${entries}};\n\n"
+  "const ShellRow ROWS[] = {\n${rows}};\n\n}  // namespace\n\n"
+  "std::span<const ShellRow> shellRows() { return ROWS; }\n\n"
   "std::string_view shellFile(std::string_view name) {\n"
   "  for (const Piece& piece : PIECES) {\n"
   "    if (piece.name == name) return {reinterpret_cast<const char*>(piece.bytes), piece.size};\n"

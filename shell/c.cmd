@@ -20,18 +20,22 @@ set "hopdir_cp="
 for /f "tokens=2 delims=:." %%p in ('chcp') do set /a "hopdir_cp=%%p" >nul
 chcp 65001 >nul 2>nul
 
-rem Two or more arguments, the first with a separator that names a folder
-rem (its attributes begin with d): the fragments are searched below it. cmd
-rem cannot take one argument out of %* unexpanded, so no "--" follows it.
-set "hopdir_from="
-if "%~2"=="" goto run
+rem An option that prints something of hopdir's own (--help, --list, ...),
+rem or that it refuses: hopdir as typed, straight through. Else hopdir
+rem reads the arguments as typed (options, a folder first) and prints the
+rem cd line.
 set "hopdir_first=%~1"
-if "%hopdir_first:/=%%hopdir_first:\=%"=="%hopdir_first%%hopdir_first%" goto run
-set "hopdir_attr="
-for %%d in ("%hopdir_first%") do set "hopdir_attr=%%~ad"
-if "%hopdir_attr:~0,1%"=="d" set "hopdir_from=--from"
-:run
-"%hopdir_exe%" %hopdir_from% %* >"%hopdir_out%"
+if not "%hopdir_first:~0,1%"=="-" goto typed
+"%hopdir_exe%" --typed prints %*
+if errorlevel 1 goto typed
+del "%hopdir_out%" >nul 2>nul
+if defined hopdir_cp chcp %hopdir_cp% >nul 2>nul
+"%hopdir_exe%" %*
+set "hopdir_rc=%errorlevel%"
+if "%hopdir_rc%"=="1" echo.>CON 2>nul || >&2 echo.
+endlocal & endlocal & exit /b %hopdir_rc%
+:typed
+"%hopdir_exe%" --typed c %* >"%hopdir_out%"
 set "hopdir_rc=%errorlevel%"
 rem set /p reads a line: give the output a line end to read up to.
 echo.>>"%hopdir_out%"

@@ -3,13 +3,13 @@
 # functions (hopdir --init bash prints both; the installed hopdir.sh loads
 # this file from beside it).
 #
-# "c FRAGMENTS <Tab>" offers the paths hopdir --list gives for them, first
+# "c FRAGMENTS <Tab>" offers the paths hopdir finds for them, first
 # the one c would go to: in fzf when it is installed, else in bash's own
 # list. A completion replaces only the word under the cursor, so to make
 # the line "c PATH" it asks the terminal for its status (ESC [5n); the
 # answer (ESC [0n) arrives as typed keys, bound for that moment to a macro
-# that sets the line (and, for a list, presses Tab again on "c ", where the
-# list waits).
+# that sets the line (and, for a list, completes "c " to what the paths
+# have in common and shows them).
 #
 # Its locals have names of their own, fresh whatever attributes a caller
 # gave those names; the globals it keeps between calls (_hopdir_list,
@@ -45,27 +45,13 @@ _hopdir_complete() {
     '') \builtin unset '_hopdir_frags[-1]' ;;
     *) ;;
   esac
-  # A folder first, with fragments after it, as c takes it: the paths
-  # below it (_hopdir_i, the words before the fragments). "~" and "~/" as
-  # typed are the home folder, as c gets them.
-  if [[ ${COMP_WORDS[1]} == \~ || ${COMP_WORDS[1]} == \~/* ]]; then
-    _hopdir_frags[0]=${HOME-}${_hopdir_frags[0]:1}
-  fi
-  _hopdir_i=0
-  if [[ ${#_hopdir_frags[@]} -gt 1 && ${_hopdir_frags[0]} == */* && -d ${_hopdir_frags[0]} ]]; then
-    _hopdir_frags=(--from "${_hopdir_frags[@]}")
-    _hopdir_i=2
-  fi
-  # Nothing for options, nor for fragments that c would refuse.
-  [[ ${#_hopdir_frags[@]} -gt 0 && (${_hopdir_i} -gt 0 || ${_hopdir_frags[0]} != -?*) ]] ||
-    \builtin return 0
-  for _hopdir_word in "${_hopdir_frags[@]:_hopdir_i}"; do
-    [[ ${_hopdir_word} != */* ]] || \builtin return 0
-  done
-  # What hopdir prints is the answer: none when it fails.
+  # Nothing where hopdir prints for itself (--list, ...); else the paths
+  # it finds for the words as c takes them (options, a folder first, "~"
+  # the home folder), none when it fails.
+  [[ ${#_hopdir_frags[@]} -gt 0 ]] || \builtin return 0
+  ! _hopdir_prints builtin "${_hopdir_frags[@]}" || \builtin return 0
   # shellcheck disable=SC2312
-  \builtin mapfile -d '' -t _hopdir_paths < <(\command hopdir --list --null \
-    "${_hopdir_frags[@]:0:_hopdir_i}" -- "${_hopdir_frags[@]:_hopdir_i}")
+  \builtin mapfile -d '' -t _hopdir_paths < <(\command hopdir --typed ci "${_hopdir_frags[@]}")
   if [[ ${#_hopdir_paths[@]} -eq 0 ]]; then
     # hopdir said so on the terminal: give the line back below it.
     _hopdir_line_end builtin
@@ -101,7 +87,7 @@ _hopdir_complete() {
   if [[ ${COMP_CWORD} -eq 1 ]]; then
     COMPREPLY=("${_hopdir_list[@]}")
   else
-    _hopdir_retype '"\e[9~\t"' "${COMP_WORDS[0]} "
+    _hopdir_retype '"\e[9~\t\e[8;9~"' "${COMP_WORDS[0]} "
   fi
   \builtin return 0
 }
@@ -136,7 +122,9 @@ _hopdir_unset() {
 }
 
 # _hopdir_retype KEYS [LINE]: binds the terminal's status answer to the
-# readline KEYS and asks for it; ESC [9~ among them sets the line to LINE.
+# readline KEYS and asks for it; ESC [9~ among them sets the line to LINE,
+# ESC [8;9~ shows the list (a Tab inserts what the paths have in common,
+# and would show them only at the Tab after the next).
 _hopdir_retype() {
   if [[ $# -gt 1 ]]; then
     _hopdir_unset _hopdir_line || \builtin return 0
@@ -145,6 +133,7 @@ _hopdir_retype() {
   # (Each failure in a condition: under set -e one at the end of a list
   # would end the shell.)
   if \builtin bind -x '"\e[9~": _hopdir_set_line' 2>/dev/null &&
+    \builtin bind '"\e[8;9~": possible-completions' 2>/dev/null &&
     \builtin bind '"\e[0n": '"$1" 2>/dev/null; then
     { \builtin printf '\e[5n' >/dev/tty; } 2>/dev/null || \builtin return 0
   fi
@@ -216,7 +205,7 @@ _hopdir_unquote() {
   [[ -z ${_hopdir_quote} ]]
 }
 
-# hopdir --init --cmd NAME: the lines from here on name c as NAME.
+# The name hopdir --init --cmd NAME gives: NAME, c by default.
 if [[ ${BASH_VERSINFO[0]} -gt 4 || (${BASH_VERSINFO[0]} -eq 4 && ${BASH_VERSINFO[1]} -ge 4) ]]; then
-  \builtin complete -o nosort -F _hopdir_complete c
+  \builtin complete -o nosort -F _hopdir_complete HOPDIR_CMD
 fi

@@ -10,7 +10,7 @@
 # beside it). compsys calls it once compinit has run: load it after
 # compinit.
 #
-# "c FRAGMENTS <Tab>" offers the paths hopdir --list gives for them, as in
+# "c FRAGMENTS <Tab>" offers the paths hopdir finds for them, as in
 # bash: in fzf when it is installed, else in zsh's own list. A completion
 # replaces only the word under the cursor; the status request (ESC [5n) and
 # its answer, bound for that moment to a widget, set the whole line.
@@ -24,7 +24,7 @@
 
 _hopdir_complete() {
   local word
-  local -a frags paths from
+  local -a frags paths
   # c's only argument, from the list a pick left on this command line.
   if [[ ${_hopdir_list_at-} != "${HISTNO}" ]]; then
     _hopdir_forget || \builtin return 1
@@ -46,23 +46,15 @@ _hopdir_complete() {
     '') frags[-1]=() ;;
     *) ;;
   esac
-  # A folder first, with fragments after it, as c takes it: the paths
-  # below it (from, the words before the fragments). "~" and "~/" as typed
-  # are the home folder, as c gets them.
-  [[ ${words[2]} != \~ && ${words[2]} != \~/* ]] || frags[1]=${HOME-}${frags[1]:1}
-  if [[ ${#frags} -gt 1 && ${frags[1]} == */* && -d ${frags[1]} ]]; then
-    from=(--from "${frags[1]}")
-    frags[1]=()
-  fi
-  # Nothing for options, nor for fragments that c would refuse.
-  [[ ${#frags} -gt 0 && (${#from} -gt 0 || ${frags[1]} != -?*) ]] || \builtin return 1
-  for word in "${frags[@]}"; do
-    [[ ${word} != */* ]] || \builtin return 1
-  done
-  # The NUL-ended paths hopdir prints, none when it fails; the empty field
-  # after the last NUL dropped.
+  # Nothing where hopdir prints for itself (--list, ...); else the paths
+  # it finds for the words as c takes them (options, a folder first, "~"
+  # the home folder): the
+  # NUL-ended paths, none when it fails, the empty field after the last
+  # NUL dropped.
+  [[ ${#frags} -gt 0 ]] || \builtin return 1
+  ! _hopdir_prints builtin "${frags[@]}" || \builtin return 1
   # shellcheck disable=SC2296,SC2312
-  paths=("${(@0)$(\command hopdir --list --null "${from[@]}" -- "${frags[@]}")}")
+  paths=("${(@0)$(\command hopdir --typed ci "${frags[@]}")}")
   # shellcheck disable=SC2296
   paths=("${(@)paths:#}")
   [[ ${#paths} -gt 0 ]] || \builtin return 1
@@ -75,7 +67,7 @@ _hopdir_complete() {
   fi
   # The paths replace the word as c's only argument; else the line becomes
   # the first word (c, as typed) and the only path, or that word and the
-  # list, which complete-word then shows.
+  # list.
   if [[ ${CURRENT} -eq 2 ]]; then
     _hopdir_remember "${paths[@]}" || \builtin return 1
     \builtin compadd -U -V hopdir -- "${paths[@]}"
@@ -86,7 +78,9 @@ _hopdir_complete() {
     _hopdir_retype "${words[1]} ${(q-)paths[1]}"
   else
     _hopdir_remember "${paths[@]}" || \builtin return 1
-    _hopdir_retype "${words[1]} " complete-word
+    # complete-word inserts what the paths have in common, and would show
+    # them only at the next Tab: list-choices shows them now.
+    _hopdir_retype "${words[1]} " complete-word list-choices
   fi
   # Counts as done, so that zsh says nothing of no matches.
   \builtin compadd -U -Q -S '' -- ''
@@ -127,12 +121,14 @@ _hopdir_remember() {
   _hopdir_list=("$@")
 }
 
-# _hopdir_retype LINE [WIDGET]: asks the terminal for its status; its
-# answer sets the line to LINE and then runs WIDGET, if any.
+# _hopdir_retype LINE [WIDGET...]: asks the terminal for its status; its
+# answer sets the line to LINE and then runs the widgets, if any.
 _hopdir_retype() {
   \builtin emulate -L zsh
   _hopdir_free _hopdir_line _hopdir_then || \builtin return 1
-  \builtin typeset -g _hopdir_line="$1" _hopdir_then="${2-}"
+  \builtin typeset -g _hopdir_line="$1"
+  \builtin typeset -ga _hopdir_then
+  _hopdir_then=("${@:2}")
   \builtin zle -N _hopdir_set_line &&
     \builtin bindkey '\e[0n' _hopdir_set_line &&
     { \builtin print -rn -- $'\e[5n' >/dev/tty; } 2>/dev/null
@@ -146,11 +142,21 @@ _hopdir_set_line() {
   CURSOR=${#BUFFER}
   _hopdir_free _hopdir_line
   \builtin zle reset-prompt
-  [[ -z ${_hopdir_then-} ]] || \builtin zle "${_hopdir_then}"
+  local widget
+  for widget in "${_hopdir_then[@]}"; do
+    \builtin zle "${widget}"
+  done
 }
 
-# hopdir --init --cmd NAME: the lines from here on name c as NAME.
+# --cmd refuses what this code calls: compdef _path_files
+# The name hopdir --init --cmd NAME gives: NAME, c by default.
 # (An if: a failing test as the last command would make loading fail.)
+# Without compinit there is no compdef, and Tab would offer files: an
+# interactive shell says so, once, on the terminal.
 if \builtin whence compdef >/dev/null; then
-  compdef _hopdir_complete c
+  compdef _hopdir_complete HOPDIR_CMD
+elif [[ -o interactive ]]; then
+  { \builtin print -r -- "hopdir: no completion for HOPDIR_CMD: compinit has not run. Put" \
+    "'autoload -Uz compinit && compinit' above the line that loads hopdir." >/dev/tty; } \
+    2>/dev/null || \builtin :
 fi

@@ -42,7 +42,8 @@ _hopdir_failed() {
 
 # _hopdir_cd WORD PATH: the shell's own cd, so that cd -, the directory
 # stack and cd hooks keep working, their output included. PATH is absolute
-# or begins with ./: CDPATH never applies.
+# or begins with ./ (hopdir puts a relative folder typed alone behind it):
+# CDPATH never applies.
 _hopdir_cd() {
   "$1" cd -- "$2" || "$1" return 1
 }
@@ -74,36 +75,23 @@ _hopdir_run() {
   \command hopdir "$@"
 }
 
-# _hopdir_place WORD ARG: true when ARG, the first of c's or ci's
-# arguments, names the folder to search below: it has a separator and is a
-# folder ("~" the shell has expanded).
-_hopdir_place() {
-  case $2 in
-    */*) "$1" [ -d "$2" ] ;;
+# _hopdir_prints WORD ARG...: true when hopdir prints something of its
+# own for ARG... (--help, --list, ...), or refuses an option: then c and ci
+# run hopdir as typed.
+_hopdir_prints() {
+  case ${2-} in
+    -?*) ;;
     *) "$1" return 1 ;;
   esac
+  "$1" shift
+  \command hopdir --typed prints "$@"
 }
 
-# _hopdir_from WORD OPTIONS WORD DIR FRAGMENT...: hopdir OPTIONS --from DIR
-# -- FRAGMENT... (WORD twice: the second, with DIR and the fragments, are
-# c's or ci's arguments as they came). OPTIONS is this file's own text;
-# eval reads it and references to the arguments, "${4}" on, never an
-# argument itself.
-_hopdir_from() {
-  # shellcheck disable=SC2312
-  "$1" eval "\\command hopdir $2 --from \"\${4}\" -- $(_hopdir_refs "$1" 5 "$#")"
-}
-
-# _hopdir_refs WORD FIRST LAST [TEXT]: TEXT and the references "${FIRST}"
-# to "${LAST}", for eval, on one line (echo: mksh has no printf of its
-# own).
-# shellcheck disable=SC2016
-_hopdir_refs() {
-  if "$1" [ "$2" -le "$3" ]; then
-    _hopdir_refs "$1" "$(($2 + 1))" "$3" "${4-}"' "${'"$2"'}"'
-  else
-    "$1" echo "${4-}"
-  fi
+# _hopdir_own WORD ARG...: hopdir ARG... straight through, uncaptured, so
+# that --null's bytes and a long listing's flow survive; the line ended
+# after a failure.
+_hopdir_own() {
+  _hopdir_run "$@" || _hopdir_failed "$1" "$?" "$(($# - 1))"
 }
 
 # _hopdir_fzf PROMPT [OPTION]: fzf on hopdir's NUL-ended paths; one path is
@@ -117,44 +105,22 @@ _hopdir_fzf() {
     --with-nth=1.. --prompt="$1" ${2+"$2"}
 }
 
-# _hopdir_c WORD ARG...: what c does.
+# _hopdir_c WORD ARG...: what c does. hopdir reads the arguments as typed
+# (options, a folder first): it prints the cd line.
 _hopdir_c() {
-  # One argument with a separator that names a folder: a path, as the
-  # completion inserts it. "./" keeps CDPATH out of a relative one.
-  if "$1" [ "$#" -eq 2 ]; then
-    case $2 in
-      */*)
-        if "$1" [ -d "$2" ]; then
-          case $2 in
-            /*) _hopdir_cd "$1" "$2" ;;
-            *) _hopdir_cd "$1" "./$2" ;;
-          esac
-          "$1" return
-        fi
-        ;;
-      *) ;;
-    esac
-  fi
-  # Two or more, the first a folder: the fragments are searched below it.
-  if "$1" [ "$#" -gt 2 ] && _hopdir_place "$1" "$2"; then
-    # The exit code travels in the capture.
-    # shellcheck disable=SC2312
-    _hopdir_split _hopdir_c_went "$1" "$(($# - 2))" "$(_hopdir_capture _hopdir_from "$1" '' "$@")"
+  if _hopdir_prints "$@"; then
+    _hopdir_own "$@"
     "$1" return
   fi
-  # Options (--help, --list, ...) print what they print, straight through:
-  # uncaptured, so --null's bytes and a long listing's flow survive.
-  case ${2-} in
-    --) ;;
-    -?*)
-      _hopdir_run "$@" || _hopdir_failed "$1" "$?" "$(($# - 1))"
-      "$1" return
-      ;;
-    *) ;;
-  esac
   # The exit code travels in the capture.
   # shellcheck disable=SC2312
-  _hopdir_split _hopdir_c_went "$1" "$(($# - 1))" "$(_hopdir_capture _hopdir_run "$@")"
+  _hopdir_split _hopdir_c_went "$1" "$(($# - 1))" "$(_hopdir_capture _hopdir_went "$@")"
+}
+
+# _hopdir_went WORD ARG...: the cd line hopdir prints for c's arguments.
+_hopdir_went() {
+  "$1" shift
+  \command hopdir --typed c "$@"
 }
 
 # _hopdir_c_went WORD COUNT OUTPUT CODE: acts on what hopdir printed.
@@ -164,24 +130,27 @@ _hopdir_c_went() {
     "$1" return
   fi
   case $3 in
-    "cd /"*) _hopdir_cd "$1" "${3#cd }" ;;
+    "cd /"* | "cd ./"*) _hopdir_cd "$1" "${3#cd }" ;;
     "cd "* | '') "$1" return 1 ;;
     # Not a cd line: hopdir's own words, passed on as they are.
     *) "$1" printf '%s' "$3" ;;
   esac
 }
 
-# _hopdir_ci WORD FRAGMENT...: what ci does.
+# _hopdir_ci WORD ARG...: what ci does.
 _hopdir_ci() {
+  if _hopdir_prints "$@"; then
+    _hopdir_own "$@"
+    "$1" return
+  fi
   # The exit code travels in the capture.
   # shellcheck disable=SC2312
   _hopdir_split _hopdir_ci_went "$1" "$(($# - 1))" "$(_hopdir_capture _hopdir_pick "$@")"
 }
 
-# _hopdir_pick WORD [DIR] FRAGMENT...: every path hopdir --list finds for
-# the fragments (below DIR, as in c), picked from in fzf when it is
-# installed, with a listing of the folder under the cursor, else in the
-# menu; the path chosen and a line end. Exit code 1 when hopdir found
+# _hopdir_pick WORD ARG...: every path hopdir finds for ci's arguments,
+# picked from in fzf when it is installed, with a listing of the folder
+# under the cursor, else in the menu; the path chosen and a line end. Exit code 1 when hopdir found
 # nothing, another when nothing was chosen.
 # The pick's exit code is the picker's: it tells hopdir's failure by an
 # empty list. The preview is fzf's to expand:
@@ -194,14 +163,11 @@ _hopdir_pick() {
   fi
 }
 
-# _hopdir_paths WORD [DIR] FRAGMENT...: hopdir --list --null's paths.
+# _hopdir_paths WORD ARG...: the NUL-ended paths hopdir finds for ci's
+# arguments as typed.
 _hopdir_paths() {
-  if "$1" [ "$#" -gt 2 ] && _hopdir_place "$1" "$2"; then
-    _hopdir_from "$1" '--list --null' "$@"
-  else
-    "$1" shift
-    \command hopdir --list --null -- "$@"
-  fi
+  "$1" shift
+  \command hopdir --typed ci "$@"
 }
 
 # _hopdir_ci_went WORD COUNT OUTPUT CODE: enters the path picked; ci fails
@@ -249,17 +215,17 @@ _hopdir_menu() {
     }'
 }
 
-# hopdir --init --cmd NAME: the lines from here on name c as NAME, ci as
-# NAMEi.
+# The names hopdir --init --cmd NAME gives: NAME and NAMEi, c and ci by
+# default.
 # _hopdir_names WORD: defines c and ci, each handing its arguments to its
 # helper behind WORD. An alias of either name goes first (only one that is
 # there: unalias fails on one that is not, which would end a shell under
 # set -e); eval reads the definitions once it has gone, even where all of
 # this code was read at once, as zsh reads an eval's text.
 _hopdir_names() {
-  if "$1" alias c >/dev/null 2>&1; then "$1" unalias c; fi
-  if "$1" alias ci >/dev/null 2>&1; then "$1" unalias ci; fi
-  "$1" eval "c() { _hopdir_c $1 \"\$@\"; }; ci() { _hopdir_ci $1 \"\$@\"; }"
+  if "$1" alias HOPDIR_CMD >/dev/null 2>&1; then "$1" unalias HOPDIR_CMD; fi
+  if "$1" alias HOPDIR_CMDi >/dev/null 2>&1; then "$1" unalias HOPDIR_CMDi; fi
+  "$1" eval "HOPDIR_CMD() { _hopdir_c $1 \"\$@\"; }; HOPDIR_CMDi() { _hopdir_ci $1 \"\$@\"; }"
 }
 case ${ZSH_VERSION-} in
   '') _hopdir_names command ;;

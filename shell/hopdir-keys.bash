@@ -11,14 +11,15 @@
 # out (or leave out the line).
 #
 # The word is taken as bash reads it: quotes and backslashes go, "~/" is
-# the home folder, and a word that would expand ($x, $(...), `...`, ~user)
-# is left alone. Its longest leading part that ends in "/" and names a
-# folder is where the search starts ("/" the root, "../", "~/", a path the
-# key put there before); without one, the current folder. What follows is
-# split at "/" into fragments: "a//b" has an empty one, which takes any
-# folder, and a "/" at the end only ends the last. The path goes onto the
-# line quoted with printf %q, with a "/" behind it for more typing. A
-# search that finds nothing leaves the line as it was.
+# the home folder, and a word that would expand ($x, $(...), <(...),
+# `...`, ~user), parentheses and all, is left alone. hopdir --typed key
+# takes the word from there: its longest leading part that ends in "/"
+# and names a folder is where the search starts ("/" the root, "../",
+# "~/", a path the key put there before); without one, the current
+# folder. What follows is split at "/" into fragments: "a//b" has an empty
+# one, which takes any folder, and a "/" at the end only ends the last.
+# The path goes onto the line quoted with printf %q, with a "/" behind it
+# for more typing. A search that finds nothing leaves the line as it was.
 #
 # Every builtin is reached past aliases and functions of its name
 # (\builtin); working names are locals, fresh whatever a caller gave
@@ -43,40 +44,16 @@ case ${BASH_VERSION-} in
     # Replaces the word at the cursor in READLINE_LINE with the path found.
     _hopdir_key_line() {
       # (bash makes no local of a read-only name: then nothing is done.)
-      \builtin local _hopdir_start _hopdir_end _hopdir_word _hopdir_from _hopdir_rest \
-        _hopdir_path _hopdir_q 2>/dev/null &&
-        \builtin local -a _hopdir_args 2>/dev/null || \builtin return 0
+      \builtin local _hopdir_start _hopdir_end _hopdir_word _hopdir_path _hopdir_q \
+        2>/dev/null || \builtin return 0
       _hopdir_key_word "${READLINE_LINE}" "${READLINE_POINT}" || \builtin return 0
-      # The start: the longest leading part that ends in "/" and names a
-      # folder; not one that ends in "//", whose empty fragment stays.
-      _hopdir_from=${_hopdir_word}
-      while [[ ${_hopdir_from} == */* ]]; do
-        _hopdir_from=${_hopdir_from%/*}/
-        [[ ${_hopdir_from} == / || (${_hopdir_from} != *// && -d ${_hopdir_from}) ]] && \builtin break
-        _hopdir_from=${_hopdir_from%/}
-      done
-      [[ ${_hopdir_from} == */ ]] || _hopdir_from=''
-      # Nothing after the start: nothing to search. A "/" at the end only
-      # ends the last fragment.
-      _hopdir_rest=${_hopdir_word:${#_hopdir_from}}
-      [[ -n ${_hopdir_rest} ]] || \builtin return 0
-      _hopdir_rest=${_hopdir_rest%/}
-      case ${_hopdir_from} in
-        '') _hopdir_args=(-- ".${_hopdir_rest%%/*}") ;;
-        /) _hopdir_args=(-- "${_hopdir_rest%%/*}") ;;
-        *) _hopdir_args=("--from=${_hopdir_from}" -- "${_hopdir_rest%%/*}") ;;
-      esac
-      while [[ ${_hopdir_rest} == */* ]]; do
-        _hopdir_rest=${_hopdir_rest#*/}
-        _hopdir_args[${#_hopdir_args[@]}]=${_hopdir_rest%%/*}
-      done
       if \command -v fzf >/dev/null 2>&1; then
         # hopdir's exit code behind the path picked; one path is taken
         # without asking. A field range keeps fzf's answer byte for byte.
         # (PIPESTATUS holds hopdir's code, which the pipe's own hides:)
         # shellcheck disable=SC2312
         _hopdir_path=$(
-          \command hopdir --null "${_hopdir_args[@]}" |
+          \command hopdir --typed key-list "${_hopdir_word}" |
             \command fzf --read0 --select-1 --exit-0 --no-sort --height=40% --reverse \
               --delimiter='\t' --with-nth=1.. --prompt='hopdir> '
           \builtin printf ':%s' "${PIPESTATUS[0]}"
@@ -86,7 +63,7 @@ case ${BASH_VERSION-} in
         _hopdir_path=${_hopdir_path%$'\n'}
       else
         _hopdir_path=$(
-          \command hopdir "${_hopdir_args[@]}"
+          \command hopdir --typed key "${_hopdir_word}"
           \builtin printf ':%s' "$?"
         )
         _hopdir_q=${_hopdir_path##*:}
@@ -112,7 +89,7 @@ case ${BASH_VERSION-} in
     # bash reads it. Fails on an empty word or one that would expand.
     _hopdir_key_word() {
       \builtin local _hopdir_i=0 _hopdir_ch _hopdir_in='' _hopdir_raw='' _hopdir_bad='' \
-        2>/dev/null || \builtin return 1
+        _hopdir_depth 2>/dev/null || \builtin return 1
       _hopdir_start=0
       _hopdir_word=''
       while [[ ${_hopdir_i} -lt ${#1} ]]; do
@@ -159,7 +136,22 @@ case ${BASH_VERSION-} in
             esac
             ;;
           *)
+            if [[ ${_hopdir_ch} == [\$\<\>] && ${1:_hopdir_i+1:1} == '(' ]]; then
+              # $(...), $((...)), <(...) and >(...) would expand: the word
+              # goes on to the parenthesis that closes them.
+              _hopdir_bad=1
+              _hopdir_depth=0
+              while [[ $((_hopdir_i += 1)) -lt ${#1} ]]; do
+                case ${1:_hopdir_i:1} in
+                  '(') _hopdir_depth=$((_hopdir_depth + 1)) ;;
+                  ')') [[ $((_hopdir_depth -= 1)) -gt 0 ]] || \builtin break ;;
+                  *) ;;
+                esac
+              done
+              _hopdir_ch=''
+            fi
             case ${_hopdir_ch} in
+              '') ;;
               [[:blank:]] | $'\n' | [\;\&\|\<\>\(\)])
                 [[ ${_hopdir_i} -ge $2 ]] && \builtin break
                 _hopdir_start=$((_hopdir_i + 1))

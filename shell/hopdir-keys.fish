@@ -22,6 +22,7 @@
 #
 # Builtins that a function may shadow are called as "builtin NAME".
 
+# --cmd refuses what this code calls: math functions
 function __hopdir_key --description 'Turn the name fragments at the cursor into a path'
     set -l token (builtin commandline -t)
     # A token over several lines is left alone.
@@ -83,33 +84,14 @@ function __hopdir_key --description 'Turn the name fragments at the cursor into 
     else if string match -q -- '~*' $pieces[1]
         return 0
     end
-    # The start: the longest leading part that ends in "/" and names a
-    # folder; not one that ends in "//", whose empty fragment stays.
-    set -l k (math (builtin count $frags) - 1)
-    set -l from
-    while test $k -ge 1
-        set from ''
-        for piece in $frags[1..$k]
-            set from $from$piece/
-        end
-        if test "$from" = /
-            break
-        else if test -n "$frags[$k]"; and test -d $from
-            break
-        end
-        set k (math $k - 1)
-    end
-    set -l rest $frags[(math $k + 1)..-1]
-    # A "/" at the end only ends the last fragment.
-    test -z "$rest[-1]"; and set -e rest[-1]
-    set -q rest[1]; or return 0
-    set -l args
-    if test $k -eq 0
-        set args -- .$rest[1] $rest[2..-1]
-    else if test "$from" = /
-        set args -- $rest
-    else
-        set args --from=$from -- $rest
+    # hopdir --typed key takes the word from here: its longest leading
+    # part that ends in "/" and names a folder is where the search starts,
+    # without one the current folder.
+    # (Joined in a loop: a command substitution would split it at line
+    # feeds.)
+    set -l typed $frags[1]
+    for frag in $frags[2..-1]
+        set typed "$typed/$frag"
     end
     set -l word
     set -l path
@@ -117,14 +99,14 @@ function __hopdir_key --description 'Turn the name fragments at the cursor into 
     if command -q fzf
         # One path is taken without asking. A field range keeps fzf's
         # answer byte for byte.
-        command hopdir --null $args |
+        command hopdir --typed key-list $typed |
             command fzf --read0 --print0 --select-1 --exit-0 --no-sort --height=40% --reverse \
                 --delimiter=\t --with-nth=1.. --prompt='hopdir> ' | read -z path
         set code $pipestatus[1]
     else
         # Splitting at the first blank leaves the path, untouched, in the
         # second variable.
-        command hopdir $args | read -z -d ' ' word path
+        command hopdir --typed key $typed | read -z -d ' ' word path
         set code $pipestatus[1]
         test "$word" = cd; or set path
     end

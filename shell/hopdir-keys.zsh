@@ -12,15 +12,15 @@
 #
 # The word is taken as zsh reads it: quotes and backslashes go, "~/" is
 # the home folder, and a word that would expand ($x, $(...), `...`, ~user,
-# =cmd) or a redirection is left alone. Its longest leading part that ends
-# in "/" and names a folder is where the search starts ("/" the root,
-# "../", "~/", a path the key put there before); without one, the current
-# folder. What follows is split at "/" into fragments: "a//b" has an empty
-# one, which takes any folder, and a "/" at the end only ends the last. The
-# path goes onto the line quoted with ${(q)...}, "~" escaped too (after
-# "=" it is a home folder under magic_equal_subst), with a "/" behind it
-# for more typing. A search that finds nothing leaves the line as it
-# was.
+# =cmd) or a redirection is left alone. hopdir --typed key takes the word
+# from there: its longest leading part that ends in "/" and names a folder
+# is where the search starts ("/" the root, "../", "~/", a path the key put
+# there before); without one, the current folder. What follows is split at
+# "/" into fragments: "a//b" has an empty one, which takes any folder, and
+# a "/" at the end only ends the last. The path goes onto the line quoted
+# with ${(q)...}, "~" escaped too (after "=" it is a home folder under
+# magic_equal_subst), with a "/" behind it for more typing. A search that
+# finds nothing leaves the line as it was.
 #
 # Every builtin is reached past aliases and functions of its name
 # (\builtin); working names are locals, and the widget runs with zsh's own
@@ -28,9 +28,9 @@
 
 _hopdir_key() {
   \builtin emulate -L zsh
-  \builtin local _hopdir_left='' _hopdir_joined _hopdir_word _hopdir_from _hopdir_rest \
-    _hopdir_out _hopdir_code _hopdir_q _hopdir_fzf=''
-  \builtin local -a _hopdir_words _hopdir_args
+  \builtin local _hopdir_left='' _hopdir_joined _hopdir_word _hopdir_out _hopdir_code _hopdir_q \
+    _hopdir_fzf=''
+  \builtin local -a _hopdir_words
   # The word: its part before the cursor is the last word zsh's lexer finds
   # there, if the buffer ends with it; the rest, the first word after it.
   _hopdir_words=(${(z)LBUFFER})
@@ -42,34 +42,11 @@ _hopdir_key() {
   [[ ${#_hopdir_words} -gt 0 && ${_hopdir_joined} == "${_hopdir_words[1]}"* ]] ||
     \builtin return 0
   _hopdir_key_word "${_hopdir_words[1]}" || \builtin return 0
-  # The start: the longest leading part that ends in "/" and names a
-  # folder; not one that ends in "//", whose empty fragment stays.
-  _hopdir_from=${_hopdir_word}
-  while [[ ${_hopdir_from} == */* ]]; do
-    _hopdir_from=${_hopdir_from%/*}/
-    [[ ${_hopdir_from} == / || (${_hopdir_from} != *// && -d ${_hopdir_from}) ]] && \builtin break
-    _hopdir_from=${_hopdir_from%/}
-  done
-  [[ ${_hopdir_from} == */ ]] || _hopdir_from=''
-  # Nothing after the start: nothing to search. A "/" at the end only
-  # ends the last fragment.
-  _hopdir_rest=${_hopdir_word:${#_hopdir_from}}
-  [[ -n ${_hopdir_rest} ]] || \builtin return 0
-  _hopdir_rest=${_hopdir_rest%/}
-  case ${_hopdir_from} in
-    '') _hopdir_args=(-- ".${_hopdir_rest%%/*}") ;;
-    /) _hopdir_args=(-- "${_hopdir_rest%%/*}") ;;
-    *) _hopdir_args=("--from=${_hopdir_from}" -- "${_hopdir_rest%%/*}") ;;
-  esac
-  while [[ ${_hopdir_rest} == */* ]]; do
-    _hopdir_rest=${_hopdir_rest#*/}
-    _hopdir_args+=("${_hopdir_rest%%/*}")
-  done
   if \builtin whence -p fzf >/dev/null 2>&1; then
     # hopdir's exit code behind the path picked; one path is taken
     # without asking. A field range keeps fzf's answer byte for byte.
     _hopdir_out=$(
-      \command hopdir --null "${_hopdir_args[@]}" |
+      \command hopdir --typed key-list "${_hopdir_word}" |
         \command fzf --read0 --select-1 --exit-0 --no-sort --height=40% --reverse \
           --delimiter='\t' --with-nth=1.. --prompt='hopdir> '
       \builtin print -rn -- ":${pipestatus[1]}"
@@ -80,7 +57,7 @@ _hopdir_key() {
     _hopdir_fzf=1
   else
     _hopdir_out=$(
-      \command hopdir "${_hopdir_args[@]}"
+      \command hopdir --typed key "${_hopdir_word}"
       \builtin print -rn -- ":$?"
     )
     _hopdir_code=${_hopdir_out##*:}

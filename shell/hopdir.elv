@@ -14,35 +14,34 @@
 # exit status is $e[reason][exit-status]), cd's when the folder cannot be
 # entered.
 
-use path
 use str
 
-# hopdir --init --cmd NAME: the lines from here on name c as NAME.
-edit:add-var c~ {|@fragments|
+# The name hopdir --init --cmd NAME gives: NAME, c by default.
+edit:add-var HOPDIR_CMD~ {|@args|
+  # Options that print something of hopdir's own (--help, --list, ...), or
+  # that it refuses: hopdir as typed, straight through. Else hopdir reads
+  # the arguments as typed (options, a folder first; the shell expands
+  # "~") and prints the cd line, which slurp keeps whole: line feeds,
+  # trailing ones too, and bytes that are not UTF-8.
+  var own = (and (> (count $args) 0) (str:has-prefix $args[0] -) ?(e:hopdir --typed prints $@args))
   var out = ''
-  # Two or more, the first with a separator that names a folder (the
-  # shell expands "~"): the fragments are searched below it.
-  var args = $fragments
-  if (and (> (count $fragments) 1) (str:contains $fragments[0] /) (path:is-dir $fragments[0])) {
-    set args = [--from $fragments[0] -- (all $fragments[1..])]
-  }
-  # slurp keeps the output whole: line feeds, trailing ones too, and bytes
-  # that are not UTF-8.
-  var e = ?(set out = (e:hopdir $@args | slurp))
+  var e = ?(if $own { e:hopdir $@args } else { set out = (e:hopdir --typed c $@args | slurp) })
   if (not $e) {
     # hopdir's failure messages have no line end (its usage line has one):
     # end the line where the message went, so the prompt starts afresh.
     if (and (has-key $e[reason] exit-status) (== $e[reason][exit-status] 1) ^
-        (> (count $fragments) 0)) {
+        (> (count $args) 0)) {
       try { print "\n" > /dev/tty } catch { print "\n" >&2 }
     }
     fail $e
   }
-  if (not (str:has-prefix $out 'cd /')) {
-    fail 'hopdir printed no path'
+  if (not $own) {
+    if (not (or (str:has-prefix $out 'cd /') (str:has-prefix $out 'cd ./'))) {
+      fail 'hopdir printed no path'
+    }
+    # The builtin cd, which runs the after-chdir hooks. (An index into the
+    # string would have to fall between UTF-8 characters; trim-prefix cuts
+    # bytes.)
+    cd (str:trim-prefix $out 'cd ')
   }
-  # The builtin cd, which runs the after-chdir hooks. (An index into the
-  # string would have to fall between UTF-8 characters; trim-prefix cuts
-  # bytes.)
-  cd (str:trim-prefix $out 'cd ')
 }

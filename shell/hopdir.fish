@@ -13,33 +13,18 @@
 # string, read, command and builtin cannot be functions in fish.
 
 function __hopdir_c --description 'What c does'
-    # One argument with a separator that names a folder: a path, as the
-    # completion inserts it.
-    if test (builtin count $argv) -eq 1; and string match -q -- '*/*' $argv[1]
-        and test -d $argv[1]
-        set -l dir $argv[1]
-        string match -q -- '/*' $dir; or set dir ./$dir
-        __hopdir_cd $dir
+    # Options that print something of hopdir's own (--help, --list, ...),
+    # or that it refuses: hopdir as typed, straight through, so that
+    # --null's bytes and a long listing's flow survive.
+    if __hopdir_prints $argv
+        __hopdir_own $argv
         return
     end
-    # Two or more, the first with a separator that names a folder: the
-    # fragments are searched below it.
-    set -l from
-    if set -q argv[2]; and string match -q -- '*/*' $argv[1]; and test -d $argv[1]
-        set from --from $argv[1] --
-        set -e argv[1]
-    end
-    # Options (--help, --list, ...) print what they print, straight through,
-    # so that --null's bytes and a long listing's flow survive.
-    if not set -q from[1]; and string match -q -r -- '^-.' "$argv[1]"; and test "$argv[1]" != --
-        command hopdir $argv
-        set -l code $status
-        test $code -eq 1; and __hopdir_line_end
-        return $code
-    end
+    # hopdir reads the arguments as typed (options, a folder first) and
+    # prints the cd line.
     # read -z takes the whole output, newlines included; splitting at the
     # first blank leaves the path, untouched, in the second variable.
-    command hopdir $from $argv | read -lz -d ' ' word dir
+    command hopdir --typed c $argv | read -lz -d ' ' word dir
     set -l code $pipestatus[1]
     if test $code -ne 0
         # hopdir's failure messages have no line end (its usage line has
@@ -59,30 +44,40 @@ function __hopdir_c --description 'What c does'
         test -n "$word"
         return
     end
-    string match -q '/*' -- "$dir"; or return 1
+    string match -q -r '^\.?/' -- "$dir"; or return 1
     __hopdir_cd $dir
 end
 
+function __hopdir_prints --description 'Whether hopdir prints for these arguments itself'
+    string match -q -- '-?*' "$argv[1]"; and command hopdir --typed prints $argv
+end
+
+function __hopdir_own --description 'hopdir as typed, its failure line ended'
+    command hopdir $argv
+    set -l code $status
+    test $code -eq 1; and __hopdir_line_end
+    return $code
+end
+
 function __hopdir_ci --description 'What ci does'
+    if __hopdir_prints $argv
+        __hopdir_own $argv
+        return
+    end
+    # hopdir reads the arguments as typed, as c's.
     set -l dir
     set -l code 0
-    # Below a folder named first, as in c.
-    set -l from --
-    if set -q argv[2]; and string match -q -- '*/*' $argv[1]; and test -d $argv[1]
-        set from --from $argv[1] --
-        set -e argv[1]
-    end
     if command -q fzf
         # A field range keeps fzf's answer byte for byte: without one it
         # hands back names that are not UTF-8 changed. The preview lists
         # the folder under the cursor; fzf runs it in $SHELL with the name
         # in sh's single quotes: in sh, whatever the user's shell.
-        command hopdir --list --null $from $argv |
+        command hopdir --typed ci $argv |
             command env SHELL=/bin/sh fzf --read0 --print0 --select-1 --exit-0 --no-sort \
                 --delimiter=\t --with-nth=1.. --prompt='ci> ' --preview='ls -A -- {}' | read -z dir
         set code $pipestatus[2]
     else
-        set -l paths (command hopdir --list --null $from $argv | string split0)
+        set -l paths (command hopdir --typed ci $argv | string split0)
         set -l n (builtin count $paths)
         if test $n -eq 0
             set code 1
@@ -142,8 +137,8 @@ function __hopdir_cd
     return 0
 end
 
-# Completion for c. "c FRAGMENTS <Tab>" offers the paths hopdir --list
-# gives for them, first the one c would go to: in fzf when it is installed,
+# Completion for c. "c FRAGMENTS <Tab>" offers the paths hopdir finds for
+# them, first the one c would go to: in fzf when it is installed,
 # else in fish's own menu. fish offers only what matches the token under
 # the cursor and replaces only that token, so the line itself is set: to
 # "c PATH", or, for the menu, to "c " with the list waiting for the next
@@ -167,19 +162,11 @@ function __hopdir_complete
     set -l frags $tokens
     test -n "$cur"; and set -a frags $cur
     set -q frags[1]; or return
-    # A folder first, with fragments after it, as c takes it: the paths
-    # below it. "~" as typed is the home folder, as c gets it.
-    string match -q -r -- '^~(/|$)' $frags[1]
-    and set frags[1] $HOME(string sub -s 2 -- $frags[1])
-    set -l from --
-    if set -q frags[2]; and string match -q -- '*/*' $frags[1]; and test -d $frags[1]
-        set from --from $frags[1] --
-        set -e frags[1]
-    end
-    # Nothing for options, nor for fragments that c would refuse.
-    test $from[1] = --; and string match -q -r -- '^-.' $frags[1]; and return
-    string match -q -- '*/*' $frags; and return
-    set -l paths (command hopdir --list --null $from $frags | string split0)
+    # Nothing where hopdir prints for itself (--list, ...); else the paths
+    # it finds for the words as c takes them (options, a folder first, "~"
+    # the home folder).
+    __hopdir_prints $frags; and return
+    set -l paths (command hopdir --typed ci $frags | string split0)
     set -q paths[1]; or return
     if set -q paths[2]; and command -q fzf
         # A field range keeps fzf's answer byte for byte.
@@ -220,16 +207,18 @@ function __hopdir_forget --on-event fish_preexec
     set -e __hopdir_list
 end
 
-# hopdir --init --cmd NAME: the lines from here on name c as NAME, ci as
-# NAMEi.
+# --cmd refuses what this code calls: math commandline complete functions abbr
+# --cmd refuses what this code calls: bind __fish_complete_directories
+# The names hopdir --init --cmd NAME gives: NAME and NAMEi, c and ci by
+# default.
 # An abbreviation c would rewrite "c ab" as it is typed.
-if abbr --query c
-    abbr --erase c
+if abbr --query HOPDIR_CMD
+    abbr --erase HOPDIR_CMD
 end
-function c --description 'Change directory by name fragments'
+function HOPDIR_CMD --description 'Change directory by name fragments'
     __hopdir_c $argv
 end
-function ci --description 'Pick a folder among the matches of name fragments'
+function HOPDIR_CMDi --description 'Pick a folder among the matches of name fragments'
     __hopdir_ci $argv
 end
-complete -c c -f -k -a '(__hopdir_complete)'
+complete -c HOPDIR_CMD -f -k -a '(__hopdir_complete)'

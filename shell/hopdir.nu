@@ -19,28 +19,26 @@
 # cd's, or c's own when hopdir's output is no path that nushell can hold or
 # its cd can take (bytes that are not UTF-8, control characters).
 
-# hopdir --init --cmd NAME: the lines from here on name c as NAME.
+# --cmd refuses what this code calls: is-not-empty str do complete length
+# --cmd refuses what this code calls: into error bytes decode encode cd
+# --cmd refuses what this code calls: return
+# The name hopdir --init --cmd NAME gives: NAME, c by default.
 # def replaces an alias c.
-def --env c [...fragments: string] {
-  # Two or more, the first with a separator that names a folder: the
-  # fragments are searched below it. nushell leaves "~" in a string as it
-  # is: "~" and "~/..." are the home folder here.
-  mut args = $fragments
-  if ($fragments | length) > 1 {
-    mut dir = $fragments.0
-    if $dir == '~' or ($dir | str starts-with '~/') {
-      $dir = $nu.home-dir + ($dir | str substring 1..)
-    }
-    # path type would expand a "~" of its own: a relative path goes behind
-    # "./".
-    let probe = if ($dir | str starts-with '/') { $dir } else { './' + $dir }
-    if ($dir | str contains '/') and ($probe | path type) == 'dir' {
-      $args = ['--from' $dir '--' ...($fragments | skip 1)]
-    }
+def --env --wrapped HOPDIR_CMD [...fragments: string] {
+  # Options that print something of hopdir's own (--help, --list, ...),
+  # or that it refuses: hopdir as typed, straight through. Else hopdir
+  # reads the arguments as typed (options, a folder first) and prints the
+  # cd line (nushell leaves "~" in a string as it is, and hopdir reads a
+  # first "~" or "~/..." as the home folder).
+  let own = ($fragments | is-not-empty) and ($fragments.0 | str starts-with '-') and (
+    (do { ^hopdir --typed prints ...$fragments } | complete).exit_code == 0)
+  if $own {
+    return (^hopdir ...$fragments)
   }
-  # Bytes, all of them: a captured string would lose a trailing line feed.
+  # The cd line as bytes, all of them: a captured string would lose a
+  # trailing line feed.
   let out = try {
-    ^hopdir ...$args | into binary
+    ^hopdir --typed c ...$fragments | into binary
   } catch {|err|
     # hopdir's failure messages have no line end (its usage line has one):
     # end the line where the message went, so the prompt starts afresh. A
@@ -51,19 +49,19 @@ def --env c [...fragments: string] {
     }
     error make $err
   }
-  if not ($out | bytes starts-with 0x[63 64 20 2F]) {
-    error make {msg: "c: hopdir printed no path"}
+  if not (($out | bytes starts-with 0x[63 64 20 2F]) or ($out | bytes starts-with 0x[63 64 20 2E 2F])) {
+    error make {msg: "HOPDIR_CMD: hopdir printed no path"}
   }
   let bytes = ($out | bytes at 3..)
   # Nushell's strings are UTF-8: a name that is not cannot be reached.
   let path = ($bytes | decode utf-8)
   if ($path | encode utf-8) != $bytes {
-    error make {msg: "c: the path is not UTF-8, which nushell cannot hold"}
+    error make {msg: "HOPDIR_CMD: the path is not UTF-8, which nushell cannot hold"}
   }
   # cd drops control characters other than tab and line feed, and escape
   # sequences with them, from its argument: it would land elsewhere.
   if $path =~ '[\x00-\x08\x0B-\x1F]' {
-    error make {msg: "c: the path holds a control character, which nushell's cd drops"}
+    error make {msg: "HOPDIR_CMD: the path holds a control character, which nushell's cd drops"}
   }
   # cd trims trailing blanks and line ends off its argument; behind a slash
   # there are none, and the slash leaves $env.PWD as it finds it.

@@ -2,22 +2,25 @@
 # Set up, in $PROFILE:  Invoke-Expression (& hopdir.exe --init powershell | Out-String)
 # or dot-source this file from there:  . C:\path\to\hopdir.ps1
 # hopdir.exe must be on PATH. The found path is used literally, never run.
-# hopdir --init --cmd NAME: the lines from here on name c as NAME.
-function c {
+# The name hopdir --init --cmd NAME gives: NAME, c by default.
+function HOPDIR_CMD {
     $savedEncoding = [Console]::OutputEncoding
     [Console]::OutputEncoding = [Text.UTF8Encoding]::new($false)  # hopdir writes UTF-8
-    # Two or more, the first with a separator that names a folder: the
-    # fragments are searched below it. PowerShell leaves ~ to the command:
-    # here, as in the shells that expand it, it is the home folder.
-    $hopArgs = $args
-    if ($args.Count -gt 1) {
-        $first = "$($args[0])"
-        if (($first -match '[\\/]' -or $first -eq '~') -and
-            (Test-Path -LiteralPath $first -PathType Container)) {
-            $from = Convert-Path -LiteralPath $first
-            $hopArgs = @('--from', $from, '--') + $args[1..($args.Count - 1)]
+    # An option that prints something of hopdir's own (--help, --list,
+    # ...), or that it refuses: hopdir as typed, straight through. Else
+    # hopdir reads the arguments as typed (options, a folder first) and
+    # prints the cd line (PowerShell leaves ~ to the command, and hopdir
+    # reads a first ~ as the home folder).
+    $hopArgs = @($args | ForEach-Object { "$_" })
+    if ($hopArgs.Count -gt 0 -and $hopArgs[0].StartsWith('-')) {
+        & hopdir.exe --typed prints @hopArgs
+        if ($LASTEXITCODE -eq 0) {
+            [Console]::OutputEncoding = $savedEncoding
+            & hopdir.exe @hopArgs
+            return
         }
     }
+    $hopArgs = @('--typed', 'c') + $hopArgs
     try {
         $out = & hopdir.exe @hopArgs
         $code = $LASTEXITCODE
@@ -32,11 +35,15 @@ function c {
     }
     $text = -join $out
     if (-not $text.StartsWith('cd ')) { $global:LASTEXITCODE = 1; return }
-    # The path has no drive: it is below the root of the folder hopdir ran in.
-    $here = (Get-Location -PSProvider FileSystem).ProviderPath
-    $root = [IO.Path]::GetPathRoot($here).TrimEnd('\')
+    # A search's path has no drive: it is below the root of the folder
+    # hopdir ran in. A folder typed alone comes back as typed.
+    $path = $text.Substring(3)
+    if ($path.StartsWith('\') -and -not $path.StartsWith('\\')) {
+        $here = (Get-Location -PSProvider FileSystem).ProviderPath
+        $path = [IO.Path]::GetPathRoot($here).TrimEnd('\') + $path
+    }
     try {
-        Set-Location -LiteralPath ($root + $text.Substring(3)) -ErrorAction Stop
+        Set-Location -LiteralPath $path -ErrorAction Stop
         $global:LASTEXITCODE = 0
     } catch {
         Write-Error $_

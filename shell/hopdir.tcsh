@@ -19,23 +19,32 @@
 # dot that ends the path's last line: tcsh drops empty lines from the
 # output, so a path with a line feed (which one tcsh word cannot hold)
 # makes more than two lines and is refused. ":r" takes the dot off again.
-# Two or more arguments, the first with a separator that names a folder:
-# the fragments are searched below it (hopdir --from).
+# An option that prints something of hopdir's own (--help, --list, ...),
+# or that it refuses: hopdir as typed, straight through. Else hopdir reads
+# the arguments as typed (options, a folder first) and prints the cd line.
 # A failing cd would end a tcsh script, hence the -d test before it.
 # A builtin behind "" is out of reach of aliases (behind a backslash tcsh
 # would look for a program); set with a list in parentheses, and if, must
 # stay bare: an alias of the user's named set or if still reaches them.
-# hopdir --init --cmd NAME: the lines from here on name c as NAME.
-alias c 'set __hopdir_args = ( \!* )\
+# The name hopdir --init --cmd NAME gives: NAME, c by default.
+alias HOPDIR_CMD 'set __hopdir_args = ( \!* )\
 set __hopdir_out = ( `\seq -f x%gy $#__hopdir_args` )\
 set __hopdir_out = ( $__hopdir_out:gs/x/\"\$__hopdir_args\[/:gs/y/\]\"/:q )\
-if ( $#__hopdir_args > 1 ) then\
-  if ( "$__hopdir_args[1]" =~ */* && -d "$__hopdir_args[1]" ) then\
-    set __hopdir_out = ( --from $__hopdir_out[1]:q -- $__hopdir_out[2-]:q )\
+""set __hopdir_rc = \$status\
+if ( $#__hopdir_args > 0 ) then\
+  if ( "$__hopdir_args[1]" =~ -?* ) then\
+    ""set __hopdir_rc = "`\hopdir --typed prints $__hopdir_out; \printf %s $__hopdir_rc`"\
   endif\
 endif\
+if ( "$__hopdir_rc" == 0 ) then\
+  \hopdir $__hopdir_args:q\
+  ""set __hopdir_rc = $status\
+  if ( $__hopdir_rc == 1 ) then\
+    ( ""printf "\n" > /dev/tty ) >& /dev/null || ""printf "\n" >> /dev/stderr\
+  endif\
+else\
 ""set __hopdir_rc = \$status\
-set __hopdir_out = ( "`\hopdir $__hopdir_out; \printf %s\\n . $__hopdir_rc`" )\
+set __hopdir_out = ( "`\hopdir --typed c $__hopdir_out; \printf %s\\n . $__hopdir_rc`" )\
 ""set __hopdir_rc = $__hopdir_out[$#__hopdir_out]\
 if ( $__hopdir_rc != 0 ) then\
   if ( $__hopdir_rc == 1 && $#__hopdir_args > 0 ) then\
@@ -45,7 +54,7 @@ else if ( $#__hopdir_out != 2 ) then\
   ""set __hopdir_rc = 1\
 else\
   ""set __hopdir_out = "$__hopdir_out[1]:r"\
-  if ( "$__hopdir_out" !~ "cd /*" ) then\
+  if ( "$__hopdir_out" !~ "cd /*" && "$__hopdir_out" !~ "cd ./*" ) then\
     ""set __hopdir_rc = 1\
   else\
     ""set __hopdir_out = "$__hopdir_out:s/cd //"\
@@ -55,6 +64,7 @@ else\
       ""set __hopdir_rc = 1\
     endif\
   endif\
+endif\
 endif\
 ""unset __hopdir_args __hopdir_out\
 ""eval \"\"unset __hopdir_rc\; \"\"set status = $__hopdir_rc'

@@ -33,13 +33,16 @@ def _hopdir_make_c():
         if program is None:
             print("c: hopdir: command not found", file=stderr)
             return 127
-        # Two or more, the first with a separator that names a folder (the
-        # shell expands "~"): the fragments are searched below it.
-        command = [program, *args]
-        if len(args) > 1 and ("/" in args[0] or os.sep in args[0]) and os.path.isdir(args[0]):
-            command = [program, "--from", args[0], "--", *args[1:]]
-        # Bytes: the path may hold line feeds, trailing ones too, and bytes
-        # that are not UTF-8.
+        # Options that print something of hopdir's own (--help, --list,
+        # ...), or that it refuses: hopdir as typed, its output passed on.
+        # Else hopdir reads the arguments as typed (options, a folder
+        # first; the shell expands "~") and prints the cd line, as bytes:
+        # the path may hold line feeds, trailing ones too, and bytes that
+        # are not UTF-8.
+        own = bool(args) and args[0].startswith("-") and subprocess.run(
+            [program, "--typed", "prints", *args], env=env
+        ).returncode == 0
+        command = [program, *args] if own else [program, "--typed", "c", *args]
         done = subprocess.run(
             command, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE
         )
@@ -57,7 +60,15 @@ def _hopdir_make_c():
                 except OSError:
                     stderr.write("\n")
             return done.returncode
-        if not done.stdout.startswith(b"cd /"):
+        if own:
+            stdout.flush()
+            if hasattr(stdout, "buffer"):
+                stdout.buffer.write(done.stdout)
+                stdout.buffer.flush()
+            else:
+                stdout.write(done.stdout.decode("utf-8", "replace"))
+            return 0
+        if not (done.stdout.startswith(b"cd /") or done.stdout.startswith(b"cd ./")):
             return 1
         path = os.fsdecode(done.stdout[3:])
         # xonsh's own cd keeps cd -, the directory stack and the on_chdir
@@ -73,6 +84,6 @@ def _hopdir_make_c():
     return c
 
 
-# hopdir --init --cmd NAME: the lines from here on name c as NAME.
-aliases["c"] = _hopdir_make_c()
+# The name hopdir --init --cmd NAME gives: NAME, c by default.
+aliases["HOPDIR_CMD"] = _hopdir_make_c()
 del _hopdir_make_c

@@ -16,6 +16,7 @@
 #include "cli/options.h"
 #include "cli/shell_init.h"
 #include "cli/start_folder.h"
+#include "cli/typed.h"
 #include "platform/folder.h"
 #include "search/exclude.h"
 #include "search/search.h"
@@ -322,6 +323,10 @@ int run(FileSystem& files, Terminal& terminal, int argc, char** argv) {
 
 int commandMain(FileSystem& files, Terminal& terminal, int argc, char** argv) {
   try {
+    if (isTyped(argc, argv)) {
+      return typedMain(files, terminal, argc, argv,
+                       [&](int n, char** args) { return run(files, terminal, n, args); });
+    }
     return run(files, terminal, argc, argv);
   } catch (const std::bad_alloc&) {
     // Written without allocating.

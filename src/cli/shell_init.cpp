@@ -4,15 +4,20 @@
 #include <array>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "cli/shell_files.h"
 #include "search/shown.h"
 
 namespace {
 
-// In every piece, the lines after the one that holds this name c (and ci)
-// and nothing else that is a word of its own.
-constexpr std::string_view RENAME_MARK = "hopdir --init --cmd NAME";
+// The word in the pieces that stands for the name of what they define:
+// c, and ci as PLACEHOLDER + "i". Nothing else is renamed.
+constexpr std::string_view PLACEHOLDER = "HOPDIR_CMD";
+
+// A piece lists the commands it calls by their plain names on lines that
+// begin with this: a c of that name would be called in their place.
+constexpr std::string_view CALLS_MARK = "# --cmd refuses what this code calls:";
 
 // The words of the sh family that cannot name a function, or whose
 // function would take over what the code itself calls: reserved words,
@@ -29,6 +34,20 @@ constexpr std::string_view FISH_WORDS[] = {
     "and",    "argparse", "begin",  "break",  "builtin",  "case", "command", "continue", "else",
     "end",    "eval",     "exec",   "for",    "function", "if",   "not",     "or",       "read",
     "return", "set",      "status", "string", "switch",   "test", "time",    "while"};
+// Functions the shells themselves call by name, at a prompt, a change of
+// folder or a command not found.
+constexpr std::string_view BASH_HOOKS[] = {"command_not_found_handle"};
+constexpr std::string_view ZSH_HOOKS[] = {"precmd",
+                                          "preexec",
+                                          "chpwd",
+                                          "periodic",
+                                          "zshaddhistory",
+                                          "zshexit",
+                                          "zsh_directory_name",
+                                          "command_not_found_handler"};
+constexpr std::string_view FISH_HOOKS[] = {
+    "fish_prompt",      "fish_right_prompt",      "fish_greeting",         "fish_title",
+    "fish_mode_prompt", "fish_command_not_found", "fish_user_key_bindings"};
 // tcsh refuses to alias these; c itself uses the rest bare.
 constexpr std::string_view TCSH_WORDS[] = {"alias", "unalias", "set",  "if",    "then",
                                            "else",  "endif",   "eval", "unset", "cd"};
@@ -62,53 +81,67 @@ constexpr std::string_view CMD_WORDS[] = {
     "pushd", "rd",    "rem",   "ren",      "rename", "rmdir",  "set",   "setlocal", "shift",
     "start", "time",  "title", "type",     "ver",    "verify", "vol"};
 
-struct Shell {
-  std::string_view name;                    // as --init takes it
-  std::array<std::string_view, 3> pieces;   // the files, in order (later ones may be empty)
-  std::string_view what;                    // what c is in that shell
-  std::span<const std::string_view> words;  // names it cannot take
-  bool hasCi;                               // defines ci beside c
+// The names each shell cannot give c, by its name in shell/shells.txt.
+struct Reserved {
+  std::string_view shell;
+  std::span<const std::string_view> words;  // words of its own
+  std::span<const std::string_view> hooks;  // functions the shell calls
 };
-
-constexpr std::array<Shell, 10> SHELLS = {{
-    // bash, zsh and fish get the key (Alt-j) that turns fragments on any
-    // command line into a path; HOPDIR_KEY='' before the line leaves it out.
-    {"bash",
-     {"hopdir-core.sh", "hopdir-complete.bash", "hopdir-keys.bash"},
-     "a function",
-     SH_WORDS,
-     true},
-    {"zsh",
-     {"hopdir-core.sh", "hopdir-complete.zsh", "hopdir-keys.zsh"},
-     "a function",
-     SH_WORDS,
-     true},
-    {"sh", {"hopdir-core.sh", "", ""}, "a function", SH_WORDS, true},
-    {"fish", {"hopdir.fish", "hopdir-keys.fish", ""}, "a function", FISH_WORDS, true},
-    {"tcsh", {"hopdir.tcsh", "", ""}, "an alias", TCSH_WORDS, false},
-    {"elvish", {"hopdir.elv", "", ""}, "a command", ELVISH_WORDS, false},
-    {"xonsh", {"hopdir.xsh", "", ""}, "an alias", XONSH_WORDS, false},
-    {"nu", {"hopdir.nu", "", ""}, "a command", NU_WORDS, false},
-    {"powershell", {"hopdir.ps1", "", ""}, "a function", POWERSHELL_WORDS, false},
-    {"cmd", {"c.cmd", "", ""}, "a batch file", CMD_WORDS, false},
+constexpr std::array<Reserved, 10> RESERVED = {{
+    {"bash", SH_WORDS, BASH_HOOKS},
+    {"zsh", SH_WORDS, ZSH_HOOKS},
+    {"sh", SH_WORDS, {}},
+    {"fish", FISH_WORDS, FISH_HOOKS},
+    {"tcsh", TCSH_WORDS, {}},
+    {"elvish", ELVISH_WORDS, {}},
+    {"xonsh", XONSH_WORDS, {}},
+    {"nu", NU_WORDS, {}},
+    {"powershell", POWERSHELL_WORDS, {}},
+    {"cmd", CMD_WORDS, {}},
 }};
 
-// Other names users know the shells by.
-struct OtherName {
-  std::string_view name;
-  std::string_view shell;
-};
-constexpr std::array<OtherName, 5> OTHER_NAMES = {
-    {{"dash", "sh"}, {"ksh", "sh"}, {"mksh", "sh"}, {"nushell", "nu"}, {"pwsh", "powershell"}}};
+// The words of a blank-separated list.
+std::vector<std::string_view> words(std::string_view list) {
+  std::vector<std::string_view> out;
+  while (!list.empty()) {
+    std::size_t start = list.find_first_not_of(' ');
+    if (start == std::string_view::npos) break;
+    list.remove_prefix(start);
+    std::size_t stop = std::min(list.find(' '), list.size());
+    out.push_back(list.substr(0, stop));
+    list.remove_prefix(stop);
+  }
+  return out;
+}
 
-const Shell* findShell(std::string_view name) {
-  for (const OtherName& other : OTHER_NAMES) {
-    if (other.name == name) name = other.shell;
+// A shell of the list, with what --init needs of it.
+struct Shell {
+  const ShellRow* row = nullptr;
+  std::vector<std::string_view> pieces;
+  Reserved reserved;
+  bool hasCi = false;  // defines ci beside c
+};
+
+// The shell of that name or other name; no row when there is none.
+Shell findShell(std::string_view name) {
+  Shell shell;
+  for (const ShellRow& row : shellRows()) {
+    std::vector<std::string_view> aliases = words(row.aliases);
+    if (row.name == name || std::find(aliases.begin(), aliases.end(), name) != aliases.end()) {
+      shell.row = &row;
+    }
   }
-  for (const Shell& shell : SHELLS) {
-    if (shell.name == name) return &shell;
+  if (shell.row == nullptr) return shell;
+  shell.pieces = words(shell.row->pieces);
+  for (const Reserved& reserved : RESERVED) {
+    if (reserved.shell == shell.row->name) shell.reserved = reserved;
   }
-  return nullptr;
+  for (std::string_view piece : shell.pieces) {
+    if (shellFile(piece).find(std::string(PLACEHOLDER) + "i") != std::string_view::npos) {
+      shell.hasCi = true;
+    }
+  }
+  return shell;
 }
 
 bool isWordChar(char c) {
@@ -123,8 +156,24 @@ bool isPlainName(std::string_view name) {
   return std::all_of(name.begin(), name.end(), [](char c) { return c != '-' && isWordChar(c); });
 }
 
+// The words on the piece's lines that begin with CALLS_MARK.
+std::vector<std::string_view> calledNames(std::string_view piece) {
+  std::vector<std::string_view> names;
+  for (std::size_t at = piece.find(CALLS_MARK); at != std::string_view::npos;
+       at = piece.find(CALLS_MARK, at)) {
+    at += CALLS_MARK.size();
+    std::size_t end = piece.find('\n', at);
+    for (std::string_view word :
+         words(piece.substr(at, end == std::string_view::npos ? end : end - at))) {
+      names.push_back(word);
+    }
+  }
+  return names;
+}
+
 // Why `name` cannot name c in `shell`; empty when it can.
 std::string refusal(const Shell& shell, std::string_view name) {
+  const std::string_view shellName = shell.row->name;
   std::string text = "hopdir: --cmd \"";
   text.append(shownText(name)).append("\": ");
   if (!isPlainName(name)) {
@@ -135,71 +184,77 @@ std::string refusal(const Shell& shell, std::string_view name) {
   }
   std::string ci(name);
   ci.push_back('i');
-  for (std::string_view word : shell.words) {
+  for (std::string_view hook : shell.reserved.hooks) {
+    if (hook == name || (shell.hasCi && hook == ci)) {
+      return text.append(shellName)
+          .append(" itself calls a function \"")
+          .append(hook)
+          .append("\".");
+    }
+  }
+  for (std::string_view piece : shell.pieces) {
+    for (std::string_view called : calledNames(shellFile(piece))) {
+      if (called == name || (shell.hasCi && called == ci)) {
+        return text.append("the code for ")
+            .append(shellName)
+            .append(" calls \"")
+            .append(called)
+            .append("\" itself.");
+      }
+    }
+  }
+  for (std::string_view word : shell.reserved.words) {
     if (word == name) {
-      return text.append(shell.name)
+      return text.append(shellName)
           .append(" cannot make it ")
-          .append(shell.what)
+          .append(shell.row->what)
           .append(": it is a word of its own.");
     }
     if (shell.hasCi && word == ci) {
-      return text.append(shell.name)
+      return text.append(shellName)
           .append(" cannot make \"")
           .append(ci)
           .append("\", ci's name, ")
-          .append(shell.what)
+          .append(shell.row->what)
           .append(": it is a word of its own.");
     }
   }
   return "";
 }
 
-// `text` with each word c after the line that holds RENAME_MARK made
-// `name`, and each word ci made `name` + "i".
+// `text` with each PLACEHOLDER made `name`.
 std::string renamed(std::string_view text, std::string_view name) {
-  std::size_t mark = text.find(RENAME_MARK);
-  if (mark == std::string_view::npos || name == "c") return std::string(text);
-  std::size_t from = text.find('\n', mark);
-  if (from == std::string_view::npos) return std::string(text);
-  std::string out(text.substr(0, from));
-  for (std::size_t i = from; i < text.size();) {
-    if (!isWordChar(text[i])) {
-      out.push_back(text[i++]);
-      continue;
-    }
-    std::size_t end = i;
-    while (end < text.size() && isWordChar(text[end])) ++end;
-    std::string_view word = text.substr(i, end - i);
-    if (word == "c") {
-      out.append(name);
-    } else if (word == "ci") {
-      out.append(name).push_back('i');
-    } else {
-      out.append(word);
-    }
-    i = end;
+  std::string out;
+  for (std::size_t at = text.find(PLACEHOLDER); at != std::string_view::npos;
+       at = text.find(PLACEHOLDER)) {
+    out.append(text.substr(0, at)).append(name);
+    text.remove_prefix(at + PLACEHOLDER.size());
   }
-  return out;
+  return out.append(text);
 }
 
 }  // namespace
 
 ShellInit shellInit(std::string_view shellName, std::string_view name) {
-  const Shell* shell = findShell(shellName);
-  if (shell == nullptr) {
+  const Shell shell = findShell(shellName);
+  if (shell.row == nullptr) {
     std::string text = "hopdir: --init \"";
     text.append(shownText(shellName)).append("\": no such shell. The shells:");
-    for (std::size_t i = 0; i < SHELLS.size(); ++i) {
-      text.append(i == 0 ? " " : ", ").append(SHELLS[i].name);
-      if (SHELLS[i].name == "sh") text.append(" (dash, ksh, mksh)");
+    bool first = true;
+    for (const ShellRow& row : shellRows()) {
+      text.append(first ? " " : ", ").append(row.name);
+      first = false;
+      std::vector<std::string_view> aliases = words(row.aliases);
+      for (std::size_t i = 0; i < aliases.size(); ++i) {
+        text.append(i == 0 ? " (" : ", ").append(aliases[i]);
+      }
+      if (!aliases.empty()) text.append(")");
     }
     return {false, text.append(".")};
   }
-  std::string why = refusal(*shell, name);
+  std::string why = refusal(shell, name);
   if (!why.empty()) return {false, why};
   std::string code;
-  for (std::string_view piece : shell->pieces) {
-    if (!piece.empty()) code.append(renamed(shellFile(piece), name));
-  }
+  for (std::string_view piece : shell.pieces) code.append(renamed(shellFile(piece), name));
   return {true, code};
 }

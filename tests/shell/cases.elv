@@ -103,6 +103,21 @@ set E:HOME = $root
 reach 'lvl one/inner' ~ lvl inn
 reach 'lvl one/inner' ~/'lvl one' inn
 set E:HOME = $home
+# The cases every shell runs (tests/shell/table.txt).
+for line [(str:split "\n" (slurp < $E:T_TABLE))] {
+  if (or (eq $line '') (str:has-prefix $line '#')) { continue }
+  var f = [(str:split ' | ' $line | each {|x| str:replace '{root}' $root $x })]
+  if (eq $f[0] reach) {
+    reach $f[1] (all $f[2..])
+  } elif (eq $f[0] refuse) {
+    refuse $f[1] (all $f[2..])
+  } else {
+    var e = (try-c (all $f[2..]))
+    if (or (not $e) (not-eq $pwd $root) (eq (slurp < $tmp/out) '')) {
+      fail 'c '(to-string $f[2..])': '(to-string $e)', in '$pwd
+    }
+  }
+}
 # One that names no folder is a fragment, which hopdir refuses.
 e:touch $root/'lvl one'/file
 for dir [$root/nothere 'lvl one/file'] {

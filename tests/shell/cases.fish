@@ -143,6 +143,25 @@ set -gx HOME $root
 reach 'lvl one/inner' ~ lvl inn
 reach 'lvl one/inner' ~/'lvl one' inn
 set -gx HOME $saved
+# c $argv[2..] must print something, exit with code $argv[1] and stay.
+function prints
+    cd $root
+    c $argv[2..] >$tmp/out 2>$tmp/err
+    set -l rc $status
+    test $rc -eq $argv[1]; and at $root; and test -s $tmp/out
+    or fail "c $argv[2..]: exit code $rc, in "(pwd -P)
+end
+# The cases every shell runs (tests/shell/table.txt).
+for table_line in (string match -v -r '^(#|$)' <$T_TABLE)
+    set -l fields (string replace -a '{root}' $root -- (string split ' | ' -- $table_line))
+    $fields
+end
+set -e table_line
+cd $root
+c --list .lvl >$tmp/out 2>$tmp/err
+set rc $status
+test $rc -eq 0; and at $root; and test (string collect -N <$tmp/out) = $root/'lvl one'\n
+or fail "c --list .lvl: exit code $rc, in "(pwd -P)", printed "(string escape -- (string collect -N <$tmp/out))
 # One that names no folder is a fragment, which hopdir refuses; a search
 # below one that finds nothing names it.
 for dir in $root/nothere 'lvl one/file'
@@ -226,6 +245,9 @@ if test -n "$termpy"
         pick $mode '' $tmp/pick/2 '._z('
         test "$rc" = 0; and test "$got" = $tmp/pick/2/'_z(touch canary)'\n
         or fail "ci with one choice ($mode): exit code $rc, in [$got]"
+        pick $mode '' $tmp -C $tmp/pick/2 '_z('
+        test "$rc" = 0; and test "$got" = $tmp/pick/2/'_z(touch canary)'\n
+        or fail "ci -C DIR ($mode): exit code $rc, in [$got]"
         pick $mode '' $tmp/pick/2 .zzz
         test "$rc" = 1; and test "$got" = $tmp/pick/2\n
         or fail "ci zzz ($mode): exit code $rc, in [$got]"
@@ -297,7 +319,8 @@ or fail "completion of c $root/lvl: ["(complete -C "c $root/lvl")"]"
 set out $HOME
 set -gx HOME $root
 for words in "$(string escape -- $root) lvl " '~ lvl ' \
-    "$(string escape -- $root/'lvl one') ta" "~/lvl\\ one ta"
+    "$(string escape -- $root/'lvl one') ta" "~/lvl\\ one ta" \
+    "-C $(string escape -- $root) lvl " "--exclude=x $(string escape -- $root/'lvl one') ta"
     set line ''
     cd $tmp
     complete -C "c $words" >/dev/null
@@ -310,7 +333,7 @@ end
 set -gx HOME $out
 cd $root
 # Never a line that c refuses.
-for words in '--list .lvl ' '.lvl a/b' 'ab/cd .lvl ' '.zzz ' "$root/nothere lvl " "$root ab/cd "
+for words in '--list .lvl ' "-C $root --help " '.lvl a/b' 'ab/cd .lvl ' '.zzz ' "$root/nothere lvl " "$root ab/cd "
     set line ''
     test -z "$(complete -C "c $words" 2>/dev/null)"; and test -z "$line"
     or fail "completion of c $words: line [$line]"
@@ -337,7 +360,11 @@ or fail "c: usage ends ["(string collect -N <$tmp/err)"]"
 
 # Output that breaks the contract, a cd that fails, and output that is
 # not a cd line, from a stand-in.
-printf '#!/bin/sh\nprintf %%b "$STUB_OUT"\nexit "$STUB_RC"\n' >$tmp/stub/hopdir
+# It says that hopdir prints for itself when the first argument is an
+# option, as --typed prints does.
+printf '%s\n' '#!/bin/sh' 'if [ "$1" = --typed ]; then' \
+  '  case $2$3 in prints-*) exit 0 ;; prints*) exit 1 ;; esac' '  shift 2' 'fi' \
+  'printf %b "$STUB_OUT"' 'exit "$STUB_RC"' >$tmp/stub/hopdir
 chmod +x $tmp/stub/hopdir
 set saved $PATH
 set -gx PATH $tmp/stub $PATH

@@ -129,6 +129,21 @@ for frags in [['~' hop inn] ['~/hopdir-cases' inn]] {
 }
 cd $root
 rm -r ($nu.home-dir | path join hopdir-cases)
+# The cases every shell runs (tests/shell/table.txt).
+for line in (open --raw $env.T_TABLE | lines | where {|l| $l != '' and not ($l | str starts-with '#') }) {
+  let f = ($line | split row ' | ' | each {|x| $x | str replace -a '{root}' $root })
+  if $f.0 == 'reach' {
+    reach $root $tmp $f.1 ...($f | skip 2)
+  } else if $f.0 == 'refuse' {
+    refuse $root $tmp ($f.1 | into int) ...($f | skip 2)
+  } else {
+    cd $root
+    let printed = (c ...($f | skip 2) | into string)
+    if $env.PWD != $root or ($printed | is-empty) {
+      fail $tmp $"c ($f | skip 2 | to nuon): printed ($printed | to nuon), in ($env.PWD)"
+    }
+  }
+}
 # One that names no folder is a fragment, which hopdir refuses.
 touch $"($root)/lvl one/file"
 for dir in [$"($root)/nothere" 'lvl one/file'] {

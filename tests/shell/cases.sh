@@ -18,6 +18,7 @@ mkdir "$root" "$tmp/stub" "$tmp/decoy" || exit 1
 root=$(cd "$root" && pwd -P) || exit 1
 fails=0
 rc=0 got='' name='' want='' text='' saved='' opts='' defs='' first='' second='' none='' opt='' i=0 word=''
+line='' rest='' field='' kind=''
 
 fail() {
   printf 'FAIL: %s\n' "$1" >&2
@@ -206,6 +207,46 @@ with_hijacks c "$root/lvl one" inn
 [ "$rc" -eq 0 ] && [ "$got" = "$root/lvl one/inner" ] ||
   fail "with functions: c DIR FRAGMENT: exit code $rc, in [$got]"
 cd "$root" || exit 1
+# c "$@" must print something, exit with code $1 and stay.
+prints() {
+  want=$1
+  shift
+  try_c "$@"
+  [ "$rc" -eq "$want" ] && [ "$got" = "$root" ] && [ -s "$tmp/out" ] ||
+    fail "c $*: exit code $rc, in [$got], printed $(wc -c <"$tmp/out") bytes"
+}
+# The cases every shell runs (tests/shell/table.txt).
+table_line() {
+  rest=$1
+  set --
+  while :; do
+    field=${rest%%" | "*}
+    while :; do
+      case $field in
+        *'{root}'*) field=${field%%'{root}'*}$root${field#*'{root}'} ;;
+        *) break ;;
+      esac
+    done
+    set -- "$@" "$field"
+    case $rest in
+      *" | "*) rest=${rest#*" | "} ;;
+      *) break ;;
+    esac
+  done
+  kind=$1
+  shift
+  "$kind" "$@"
+}
+while IFS= read -r line <&3; do
+  case $line in
+    '#'* | '') ;;
+    *) table_line "$line" ;;
+  esac
+done 3<"$T_TABLE"
+try_c --list .lvl
+slurp "$tmp/out"
+[ "$rc" -eq 0 ] && [ "$got" = "$root" ] && [ "$text" = "$root/lvl one$nl" ] ||
+  fail "c --list .lvl: exit code $rc, in [$got], printed [$text]"
 # One that names no folder is a fragment, which hopdir refuses; a search
 # below one that finds nothing names it.
 for opt in "$root/nothere" "lvl one/file"; do
@@ -325,6 +366,9 @@ send x\r'; do
     pick "$opt" '' "$tmp/pick/2" '._z`'
     [ "$rc" -eq 0 ] && [ "$got" = "$tmp/pick/2/_z\`touch canary\`" ] ||
       fail "ci with one choice ($opt): exit code $rc, in [$got]"
+    pick "$opt" '' "$tmp" -C "$tmp/pick/2" '_z`'
+    [ "$rc" -eq 0 ] && [ "$got" = "$tmp/pick/2/_z\`touch canary\`" ] ||
+      fail "ci -C DIR ($opt): exit code $rc, in [$got]"
     pick "$opt" '' "$tmp/pick/2" .zzz
     [ "$rc" -eq 1 ] && [ "$got" = "$tmp/pick/2" ] || fail "ci zzz ($opt): exit code $rc, in [$got]"
   done
@@ -417,6 +461,11 @@ if [ -n "${BASH_VERSION-}" ]; then
   run_line "$tmp" "${_hopdir_line-false}" "$root/lvl one"
   complete_c "$tmp" "'$root/lvl one'" ta
   run_line "$tmp" "${_hopdir_line-false}" "$root/lvl one/tab	x"
+  # With options, as c takes them.
+  complete_c "$tmp" -C "'$root'" lvl ''
+  run_line "$tmp" "${_hopdir_line-false}" "$root/lvl one"
+  complete_c "$tmp" --exclude=x "'$root/lvl one'" ta
+  run_line "$tmp" "${_hopdir_line-false}" "$root/lvl one/tab	x"
   first=$HOME
   HOME=$root
   complete_c "$tmp" '~' lvl ''
@@ -431,6 +480,7 @@ if [ -n "${BASH_VERSION-}" ]; then
       fail "completion of c $*: [${COMPREPLY[*]-}] [${_hopdir_line-}]"
   }
   refuse_completion --list .lvl ''
+  refuse_completion -C "$root" --help ''
   refuse_completion .lvl a/b
   refuse_completion ab/cd .lvl ''
   refuse_completion "$root/nothere" lvl ''
@@ -447,6 +497,12 @@ if [ -n "${BASH_VERSION-}" ]; then
     mkdir "$tmp/fzf" || exit 1
     ln -s "$(command -v hopdir)" "$(command -v fzf)" "$tmp/fzf/" || exit 1
     printf '%s\n' '. "$T_FN"; PS1="P> "; cd "$T_DIR" || exit 1; PATH=$T_PATH' >"$tmp/rc"
+    # Without fzf the first Tab after a fragment shows the list.
+    T_FN=$fnfile T_DIR=$tmp/pick/1 T_PATH=$tmp/nofzf python3 "$termpy" 'expect P> 
+send c .z \t
+expect (?s)(first.*_z|_z.*first).*P> c 
+send \x15exit 0\r' bash --rcfile "$tmp/rc" -i >"$tmp/pick.log" 2>&1 ||
+      { fail "interactive bash: c .z <Tab> without fzf showed no list"; tail -c 800 "$tmp/pick.log" | cat -v >&2; }
     i=0
     for name; do
       i=$((i + 1))
@@ -514,6 +570,21 @@ send { pwd -P; echo x; } >\"\$T_AT\"; exit\\r" zsh -d -i >"$tmp/pick.log" 2>&1
       tr -d '\033' <"$tmp/pick.log" | tail -c 600 >&2
     fi
   }
+  # Without fzf the first Tab after a fragment shows the list.
+  T_TMP=$tmp T_FN=$fnfile T_DIR=$tmp/pick/1 T_PATH=$tmp/nofzf ZDOTDIR=$tmp/zdot \
+    python3 "$termpy" 'expect P> 
+send c .z \t
+expect (?s)(first.*_z|_z.*first)
+send \x15exit 0\r' zsh -d -i >"$tmp/pick.log" 2>&1 ||
+    { fail "zsh: c .z <Tab> without fzf showed no list"; tail -c 800 "$tmp/pick.log" | cat -v >&2; }
+  grep -q 'compinit has not run' "$tmp/pick.log" && fail "zsh: compinit ran, yet the code says it has not"
+  # Without compinit: no completion, and the code says so on the terminal.
+  mkdir "$tmp/zdot-bare" || exit 1
+  printf '%s\n' 'PS1="P> "' '. "$T_FN"' >"$tmp/zdot-bare/.zshrc"
+  T_FN=$fnfile ZDOTDIR=$tmp/zdot-bare python3 "$termpy" 'expect hopdir: no completion for c: compinit has not run
+expect P> 
+send exit 0\r' zsh -d -i >"$tmp/pick.log" 2>&1 ||
+    { fail "zsh without compinit: no word of it"; tail -c 800 "$tmp/pick.log" | cat -v >&2; }
   i=0
   for name; do
     i=$((i + 1))
@@ -545,7 +616,11 @@ slurp "$tmp/err"
 
 # Output that breaks the contract, a cd that fails, and output that is
 # not a cd line, from a stand-in.
-printf '#!/bin/sh\nprintf %%b "$STUB_OUT"\nexit "$STUB_RC"\n' >"$tmp/stub/hopdir"
+# It says that hopdir prints for itself when the first argument is an
+# option, as --typed prints does.
+printf '%s\n' '#!/bin/sh' 'if [ "$1" = --typed ]; then' \
+  '  case $2$3 in prints-*) exit 0 ;; prints*) exit 1 ;; esac' '  shift 2' 'fi' \
+  'printf %b "$STUB_OUT"' 'exit "$STUB_RC"' >"$tmp/stub/hopdir"
 chmod +x "$tmp/stub/hopdir"
 saved=$PATH
 PATH=$tmp/stub:$PATH

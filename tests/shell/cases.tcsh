@@ -139,6 +139,28 @@ set rc = $status
 after
 landed
 set home = "$saved"
+# The cases every shell runs (tests/shell/table.txt), each line's fields
+# one a line, {root} the tree's top.
+foreach line ( "`grep -v -e '^#' -e '^"'$'"' $T_TABLE:q`" )
+  # (Through the environment: tcsh would read a variable's "|" inside
+  # the backquotes as a pipe.)
+  setenv T_LINE "$line"
+  set f = ( "`printenv T_LINE | sed -e 's/ | /\n/g' -e 's#{root}#'$root:q'#g'`" )
+  set want = "$f[2]" name = "$f[2]" args = "$f[3-]"
+  start
+  c $f[3-]:q
+  set rc = $status
+  after
+  if ( "$f[1]" == reach ) then
+    landed
+  else if ( "$f[1]" == refuse ) then
+    stayed
+  else
+    if ( $rc != $want || "$got" != "$root" || `wc -c < $out:q` == $o0 ) printf "FAIL: %s\n" "c ${args}: exit code $rc, in [$got]" >> /dev/stderr
+  endif
+end
+unset line f
+unsetenv T_LINE
 # One that names no folder is a fragment, which hopdir refuses.
 set want = 1
 foreach args ( "$root/nothere" 'lvl one/file' )

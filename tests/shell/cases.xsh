@@ -115,6 +115,19 @@ for name in names:
     reach(name + "/inner", name + "/", "inn")
     if name != "back\\slash":
         reach(name + "/inner", root + "/", name, "inn")
+# The cases every shell runs (tests/shell/table.txt).
+with open(os.environ["T_TABLE"]) as table:
+    for line in table.read().splitlines():
+        if line and not line.startswith("#"):
+            kind, want, *typed = [f.replace("{root}", root) for f in line.split(" | ")]
+            if kind == "reach":
+                reach(want, *typed)
+            elif kind == "refuse":
+                refuse(int(want), *typed)
+            else:
+                rc = try_c(typed)
+                if rc != int(want) or os.getcwd() != root or not slurp(tmp + "/out"):
+                    fail(f"c {typed!r}: exit code {rc}, in {os.getcwd()!r}")
 # One that names no folder is a fragment, which hopdir refuses.
 with open(root + "/lvl one/file", "w"):
     pass

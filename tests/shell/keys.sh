@@ -160,6 +160,23 @@ plain_cases() {
   line typed "$typed" K "$t/n/_znl$nl/sub"
   line expand '$T_SET/pr/hop' K
   printf '%s\n' zz/pr/hop >"$tmp/want/$session-expand"
+  # Parentheses in a word that would expand are part of it: the word
+  # stays, whatever follows them (WORD, then what the line prints).
+  if [ "$shell" != fish ]; then
+    line paren1 '$(echo)pr/hop' K
+    line paren2 'x$(echo)y/pr/hop' K
+    line paren3 '$((1+1))pr/hop' K
+    line paren4 '$(echo \(\))/pr/hop' K
+    printf '%s\n' pr/hop >"$tmp/want/$session-paren1"
+    printf '%s\n' xy/pr/hop >"$tmp/want/$session-paren2"
+    printf '%s\n' 2pr/hop >"$tmp/want/$session-paren3"
+    printf '%s\n' '()/pr/hop' >"$tmp/want/$session-paren4"
+    if [ "$shell" = bash ]; then
+      # bash's first process substitution is on descriptor 63.
+      line paren5 '<(true)pr/hop' K
+      printf '%s\n' /dev/fd/63pr/hop >"$tmp/want/$session-paren5"
+    fi
+  fi
   for name in "${names[@]}"; do
     i=$((i + 1))
     line "h$i" "h/$i/_z" KsuK "$t/h/$i/_z$name/sub"

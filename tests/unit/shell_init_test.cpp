@@ -17,9 +17,14 @@ class Init : public FakeTest {
   void SetUp() override { fakeTree({"/init", "/srv/init"}); }
 };
 
+// The pieces, their placeholder made c.
 std::string pieces(std::initializer_list<const char*> names) {
   std::string text;
   for (const char* name : names) text.append(shellFile(name));
+  for (std::size_t at = text.find("HOPDIR_CMD"); at != std::string::npos;
+       at = text.find("HOPDIR_CMD", at)) {
+    text.replace(at, 10, "c");
+  }
   return text;
 }
 
@@ -71,9 +76,9 @@ TEST(ShellInit, CmdRenamesWhatTheCodeDefinesAndNothingElse) {
       {"zsh", {"then \"$1\" unalias j; fi", "  compdef _hopdir_complete j\n"}},
       {"fish", {"\nfunction j --description", "\nfunction ji --description", "complete -c j -f"}},
       {"tcsh", {"\nalias j 'set __hopdir_args"}},
-      {"elvish", {"\nedit:add-var j~ {|@fragments|"}},
+      {"elvish", {"\nedit:add-var j~ {|@"}},
       {"xonsh", {"\naliases[\"j\"] = _hopdir_make_c()"}},
-      {"nu", {"\ndef --env j [...fragments: string] {"}},
+      {"nu", {"\ndef --env --wrapped j [", "{msg: \"j: hopdir printed no path\"}"}},
       {"powershell", {"\nfunction j {"}},
   };
   for (const Case& c : cases) {
@@ -86,7 +91,11 @@ TEST(ShellInit, CmdRenamesWhatTheCodeDefinesAndNothingElse) {
     // The helpers keep their names: only c and ci, as words of their own.
     EXPECT_NE(init.text.find("hopdir"), std::string::npos) << c.shell;
     EXPECT_EQ(init.text.size(), plain.text.size()) << c.shell;
+    EXPECT_EQ(plain.text.find("HOPDIR_CMD"), std::string::npos) << c.shell;
   }
+  // Only the placeholder is renamed: a word c in the code stays c.
+  EXPECT_NE(shellInit("nu", "j").text.find("an alias c."), std::string::npos);
+  EXPECT_NE(shellInit("fish", "j").text.find("An abbreviation c would"), std::string::npos);
   // A batch file is named by its file name: the text stays.
   EXPECT_EQ(shellInit("cmd", "j").text, shellInit("cmd", "c").text);
 }
@@ -114,6 +123,17 @@ TEST(ShellInit, RefusesNamesAShellCannotGiveAFunction) {
       {"nu", "def", "hopdir: --cmd \"def\": nu cannot make it a command: it is a word of its own."},
       {"xonsh", "if",
        "hopdir: --cmd \"if\": xonsh cannot make it an alias: it is a word of its own."},
+      // Names the printed code calls, or the shell itself.
+      {"fish", "math", "hopdir: --cmd \"math\": the code for fish calls \"math\" itself."},
+      {"fish", "complete",
+       "hopdir: --cmd \"complete\": the code for fish calls \"complete\" itself."},
+      {"fish", "functions",
+       "hopdir: --cmd \"functions\": the code for fish calls \"functions\" itself."},
+      {"zsh", "compdef", "hopdir: --cmd \"compdef\": the code for zsh calls \"compdef\" itself."},
+      {"zsh", "precmd", "hopdir: --cmd \"precmd\": zsh itself calls a function \"precmd\"."},
+      {"fish", "fish_prompt",
+       "hopdir: --cmd \"fish_prompt\": fish itself calls a function \"fish_prompt\"."},
+      {"nu", "cd", "hopdir: --cmd \"cd\": the code for nu calls \"cd\" itself."},
       {"bash", "1j",
        "hopdir: --cmd \"1j\": not a name: a name is a letter or \"_\", then letters, "
        "digits or \"_\"."},
@@ -144,7 +164,7 @@ TEST(ShellInit, AnUnknownShellIsRefusedWithTheNamesOfThoseThereAre) {
   EXPECT_FALSE(init.ok);
   EXPECT_EQ(init.text,
             "hopdir: --init \"csh\": no such shell. The shells: bash, zsh, sh (dash, ksh, mksh), "
-            "fish, tcsh, elvish, xonsh, nu, powershell, cmd.");
+            "fish, tcsh, elvish, xonsh, nu (nushell), powershell (pwsh), cmd.");
 }
 
 TEST_F(Init, InitIsAnOptionAndInitAFragment) {
@@ -168,7 +188,7 @@ TEST_F(Init, InitsFailuresAreMessagesWithExitCodeOne) {
   const Case cases[] = {
       {{"--init", "csh"},
        "hopdir: --init \"csh\": no such shell. The shells: bash, zsh, sh (dash, "
-       "ksh, mksh), fish, tcsh, elvish, xonsh, nu, powershell, cmd."},
+       "ksh, mksh), fish, tcsh, elvish, xonsh, nu (nushell), powershell (pwsh), cmd."},
       {{"--init", "bash", "--cmd", "fi"},
        "hopdir: --cmd \"fi\": bash cannot make it a function: it is a word of its own."},
       {{"--cmd", "j"}, "hopdir: --cmd needs --init SHELL. Try 'hopdir --help'."},

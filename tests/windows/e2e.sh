@@ -42,7 +42,7 @@ check() {  # what expected actual
   fi
 }
 
-# hopdir.exe --init prints the files of shell/ byte for byte; the c.cmd
+# hopdir.exe --init prints the files as installed, byte for byte; the c.cmd
 # cases below run on the one --init cmd prints, saved as the README says.
 "$wine" "$tmp/bin/hopdir.exe" --init cmd </dev/null >"$tmp/init.cmd" 2>/dev/null
 "$wine" "$tmp/bin/hopdir.exe" --init powershell </dev/null >"$tmp/init.ps1" 2>/dev/null
@@ -243,6 +243,18 @@ ccall "" 'T:\MyDocs let'
 check "c.cmd DIR FRAGMENT" "$(printf 'rc=0\nT:\\MyDocs\\Letters')" "$got"
 ccall "" '..\MyDocs let'
 check "c.cmd relative DIR" "$(printf 'rc=0\nT:\\MyDocs\\Letters')" "$got"
+# Every search option as without one; what prints something else prints
+# and stays; a folder typed alone is entered.
+ccall "" '-C T:\MyDocs let'
+check "c.cmd -C DIR FRAGMENT" "$(printf 'rc=0\nT:\\MyDocs\\Letters')" "$got"
+ccall "" '--exclude x T:\MyDocs let'
+check "c.cmd --exclude PAT DIR FRAGMENT" "$(printf 'rc=0\nT:\\MyDocs\\Letters')" "$got"
+ccall "" '--version'
+check "c.cmd --version" "$(printf 'rc=0\nT:\\abcdef')" "$got"
+ccall "" 'T:\MyDocs'
+check "c.cmd DIR" "$(printf 'rc=0\nT:\\MyDocs')" "$got"
+ccall "" '..\MyDocs'
+check "c.cmd relative DIR" "$(printf 'rc=0\nT:\\MyDocs')" "$got"
 ccall "" 'T:\nowhere let'
 check "c.cmd DIR that names no folder" "$(printf 'rc=1\nT:\\abcdef')" "$got"
 check_start "c.cmd DIR that names no folder: message" \

@@ -1,0 +1,178 @@
+// hopdir --typed: c's and ci's arguments as typed.
+//   typedMain    which of the three questions, and its answer
+//   namesFolder  whether an argument is a folder, as --from would take it
+//   withHome     a "~" that the shell left as typed, made the home folder
+//   keyMain      the word at the cursor, for the key that makes it a path
+#include "cli/typed.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/options.h"
+#include "cli/start_folder.h"
+#include "platform/folder.h"
+
+namespace {
+
+bool hasSeparator(std::string_view arg, char separator) {
+  return arg.find_first_of(std::string{'/', separator}) != std::string_view::npos;
+}
+
+// True when `dir` needs no "./" to be taken as it is: it starts at a root,
+// or names its drive or share.
+bool isAbsolute(const FileSystem& files, const std::string& dir) {
+  std::string rest;
+  files.onCurrentVolume(dir, &rest);
+  return rest != dir || (!rest.empty() && (rest[0] == '/' || rest[0] == files.pathSeparator()));
+}
+
+// True when `dir` opens as the folder that --from DIR would start at.
+bool namesFolder(FileSystem& files, Terminal& terminal, const std::string& dir) {
+  const char sep = files.pathSeparator();
+  std::vector<std::string> from(1);
+  if (!files.onCurrentVolume(dir, &from[0])) return false;
+  std::string start;
+  if (fromNeedsCurrent(from, sep)) {
+    std::string current;
+    if (!terminal.currentDirectory(&current).ok()) return false;
+    if (!current.empty()) start = sep + current;
+  }
+  FolderHandle handle = NO_FOLDER;
+  if (!files.openPath(startBelow(start, from, sep), &handle).ok()) return false;
+  Folder(files, handle).reset();
+  return true;
+}
+
+// `arg` with a leading "~" or "~/" made the home folder (HOME, or
+// USERPROFILE where there is none), as the shells that expand it give it:
+// for those that leave it as typed. A folder named "~" stays itself.
+std::string withHome(FileSystem& files, Terminal& terminal, const std::string& arg) {
+  const char sep = files.pathSeparator();
+  if (arg.empty() || arg[0] != '~' || (arg.size() > 1 && arg[1] != '/' && arg[1] != sep)) {
+    return arg;
+  }
+  std::string home;
+  if (namesFolder(files, terminal, arg)) return arg;
+  if (!terminal.environment("HOME", &home) && !terminal.environment("USERPROFILE", &home)) {
+    return arg;
+  }
+  return home + arg.substr(1);
+}
+
+// An option that makes hopdir print something other than a path to go
+// to, or one it refuses: then the shell runs hopdir as typed.
+bool printsItself(const Options& options) {
+  return options.help || options.version || options.list || !options.init.empty() ||
+         !options.cmd.empty() || !options.unknown.empty() || !options.missingArgument.empty();
+}
+
+// hopdir --typed key|key-list WORD: WORD, the word at the cursor as the
+// shell reads it, is fragments separated by "/": its longest leading part
+// that ends in a separator and names a folder (not one that ends in two,
+// whose empty fragment stays) is where the search starts, without one the
+// current folder; a separator at the end only ends the last fragment.
+// Nothing after the start is nothing to search: no output, exit code 0.
+int keyMain(FileSystem& files, Terminal& terminal, std::string_view what, int argc, char** argv,
+            const std::function<int(int, char**)>& plain) {
+  if (argc != 4) {
+    terminal.consoleWrite("hopdir: --typed " + std::string(what) + " takes one word.");
+    return 1;
+  }
+  const char sep = files.pathSeparator();
+  auto isSep = [sep](char c) { return c == '/' || c == sep; };
+  const std::string word = argv[3];
+  std::size_t cut = 0;
+  for (std::size_t i = word.size(); i-- > 0;) {
+    if (!isSep(word[i])) continue;
+    if (i == 0 || (!isSep(word[i - 1]) && namesFolder(files, terminal, word.substr(0, i + 1)))) {
+      cut = i + 1;
+      break;
+    }
+  }
+  std::string rest = word.substr(cut);
+  if (rest.empty()) return 0;
+  if (isSep(rest.back())) rest.pop_back();
+  std::vector<std::string> args{argv[0]};
+  if (what == "key-list") args.emplace_back("--null");
+  if (cut > 1) args.insert(args.end(), {"--from", word.substr(0, cut)});
+  args.emplace_back("--");
+  args.emplace_back(cut == 0 ? "." : "");
+  for (char c : rest) {
+    if (isSep(c)) {
+      args.emplace_back();
+    } else {
+      args.back().push_back(c);
+    }
+  }
+  std::vector<char*> vector;
+  for (std::string& arg : args) vector.push_back(arg.data());
+  vector.push_back(nullptr);
+  return plain(static_cast<int>(args.size()), vector.data());
+}
+
+}  // namespace
+
+bool isTyped(int argc, char** argv) { return argc > 1 && std::string_view(argv[1]) == "--typed"; }
+
+int typedMain(FileSystem& files, Terminal& terminal, int argc, char** argv,
+              const std::function<int(int, char**)>& plain) {
+  const std::string_view what = argc > 2 ? argv[2] : "";
+  if (what == "key" || what == "key-list") return keyMain(files, terminal, what, argc, argv, plain);
+  if (what != "c" && what != "ci" && what != "prints") {
+    terminal.consoleWrite(
+        "hopdir: --typed takes c, ci, prints, key or key-list. Try 'man hopdir'.");
+    return 1;
+  }
+  const char sep = files.pathSeparator();
+  // A first argument with a separator that names a folder is c's place,
+  // even one that begins with "-"; else the typed arguments are read as
+  // hopdir reads its own (argv[2] stands in for the program), and the
+  // place may follow the options. The place argv[i] names, or "" for none
+  // (one on another drive counts too, for --from to say that it is):
+  auto place = [&](int i) -> std::string {
+    if (i >= argc) return "";
+    std::string dir = withHome(files, terminal, argv[i]);
+    std::string rest;
+    bool is = hasSeparator(dir, sep) &&
+              (!files.onCurrentVolume(dir, &rest) || namesFolder(files, terminal, dir));
+    return is ? dir : "";
+  };
+  Options options;
+  options.firstFragment = 1;
+  if (place(3).empty()) options = parseOptions(argc - 2, argv + 2);
+  if (what == "prints") return printsItself(options) ? 0 : 1;
+  // hopdir as typed: it prints, or refuses, what it does for itself.
+  if (printsItself(options)) return plain(argc - 2, argv + 2);
+
+  std::vector<std::string> args{argv[0]};
+  if (what == "ci") args.emplace_back("--null");
+  int first = options.firstFragment + 2;  // in argv
+  for (int i = 3; i < first; ++i) {
+    if (std::string_view(argv[i]) != "--") args.emplace_back(argv[i]);
+  }
+  // The place alone is the folder to go to (behind "./" when relative, so
+  // that the shell's cd takes it as it is, never through CDPATH); with
+  // fragments after it, where they are searched for, as typed. Not with
+  // --from, which names the place itself.
+  const std::string dir = options.from.empty() ? place(first) : "";
+  if (!dir.empty()) {
+    if (first + 1 == argc && what == "c" && namesFolder(files, terminal, dir)) {
+      std::string line = isAbsolute(files, dir) ? "cd " : std::string("cd .") + sep;
+      Outcome out = terminal.stdoutWrite(line.append(dir));
+      if (out.ok()) return 0;
+      terminal.consoleWrite("hopdir: write to standard output: " + terminal.describe(out.error));
+      return 1;
+    }
+    if (first + 1 < argc) {
+      args.insert(args.end(), {"--from", dir});
+      ++first;
+    }
+  }
+  args.emplace_back("--");
+  for (int i = first; i < argc; ++i) args.emplace_back(argv[i]);
+  std::vector<char*> vector;
+  for (std::string& arg : args) vector.push_back(arg.data());
+  vector.push_back(nullptr);
+  return plain(static_cast<int>(args.size()), vector.data());
+}
