@@ -137,6 +137,14 @@ std::string notFound(FileSystem& files, const Search& search, const std::vector<
   return text;
 }
 
+// One line for each folder the search gave up on since the last result,
+// in trial order: what it left out may well be there.
+void tellSkipped(Terminal& terminal, Search& search) {
+  for (const SearchSkip& skip : search.takeSkipped()) {
+    terminal.consoleWrite("hopdir: " + skip.folder + ": " + skip.cause + "; skipped\n");
+  }
+}
+
 int writeOut(Terminal& terminal, std::string_view text) {
   Outcome written = terminal.stdoutWrite(text);
   if (written.ok()) return 0;
@@ -184,6 +192,13 @@ int run(FileSystem& files, Terminal& terminal, int argc, char** argv) {
     return 1;
   }
 
+  // HOPDIR_TIMEOUT: how many seconds a call may wait on a mount that can
+  // stop answering (a network or FUSE mount whose server has gone) before
+  // its folder is skipped; 0 waits for as long as it takes.
+  std::size_t deadline = 1;
+  environmentNumber(terminal, "HOPDIR_TIMEOUT", &deadline);
+  files.setAnswerDeadline(static_cast<unsigned>(deadline));
+
   // A first fragment that begins with a full stop starts at the current
   // folder; otherwise the walk starts at the root, whatever is current, or
   // at the folder --from names, where fragments are as typed.
@@ -229,13 +244,14 @@ int run(FileSystem& files, Terminal& terminal, int argc, char** argv) {
   Search search(files, std::move(fragments), std::move(startPath), fromCurrent, settings);
   if (options.list) search.wantAll();
   SearchResult result = search.next();
+  tellSkipped(terminal, search);
   if (result == SearchResult::Found && !options.list) {
     return writeOut(terminal, "cd " + search.path());
   }
   // Each path goes out as soon as it is found, so a reader sees the first
   // before the walk goes on.
   bool written = false;
-  for (; result == SearchResult::Found; result = search.next()) {
+  for (; result == SearchResult::Found; result = search.next(), tellSkipped(terminal, search)) {
     std::string line = search.path();
     line.push_back(options.nulEnded ? '\0' : '\n');
     Outcome out = terminal.stdoutWrite(line);

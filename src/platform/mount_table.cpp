@@ -133,3 +133,14 @@ const Mount* MountTable::holding(std::string_view path) const {
   }
   return best;
 }
+
+const Mount* MountTable::mayStopAnsweringOnTheWay(std::string_view path) const {
+  const Mount* best = nullptr;
+  for (const Mount& m : mounts_) {
+    if (m.mayStopAnswering && holds(m.point, path) &&
+        (best == nullptr || m.point.size() >= best->point.size())) {
+      best = &m;
+    }
+  }
+  return best;
+}

@@ -39,6 +39,10 @@ class MountTable {
   // The mount on top that holds `path`, absolute: the one whose point is
   // the longest leading part of it, whole components only.
   const Mount* holding(std::string_view path) const;
+  // The deepest mount that can stop answering which a path resolved
+  // without links passes through: one whose point is a leading part of
+  // `path`. Null for none.
+  const Mount* mayStopAnsweringOnTheWay(std::string_view path) const;
 
  private:
   std::vector<Mount> mounts_;  // in the file's order: later ones on top

@@ -24,10 +24,18 @@ void Blame::matched(std::size_t fragment) {
   if (any_ && fragment == fragment_) matched_ = true;
 }
 
+void Blame::skipped(std::string folder, std::string cause) {
+  skipped_.push_back({std::move(folder), std::move(cause)});
+}
+
 void Blame::merge(Blame&& later) {
+  for (SearchSkip& s : later.skipped_) skipped_.push_back(std::move(s));
+  later.skipped_.clear();
   if (!later.any_) return;
   if (!any_ || later.fragment_ > fragment_) {
+    std::vector<SearchSkip> kept = std::move(skipped_);
     *this = std::move(later);
+    skipped_ = std::move(kept);
     return;
   }
   if (later.fragment_ < fragment_) return;

@@ -1,4 +1,5 @@
-// Where a search that found nothing gave up: the deepest fragment looked for
+// Where a search that found nothing gave up, and which folders it skipped
+// on the way because they did not answer: the deepest fragment looked for
 // at all, the first folder in trial order where it was looked for, and how
 // many others. A folder reached through links counts once however many
 // routes lead to it, so the count is the same whether or not a failed
@@ -10,6 +11,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "search/search_state.h"
 
@@ -20,9 +23,14 @@ class Blame {
   void lookedFor(std::size_t fragment, std::string_view folder, const FolderId* linkedId);
   // That listing had candidates.
   void matched(std::size_t fragment);
+  // The folder or entry `folder` (a path string as shown) was given up for
+  // `cause`: it yields nothing, but the user is told.
+  void skipped(std::string folder, std::string cause);
   // Adds what a walk saw after everything this one has.
   void merge(Blame&& later);
   SearchBlame result() const;
+  // What was skipped since the last call, in trial order.
+  std::vector<SearchSkip> takeSkipped() { return std::exchange(skipped_, {}); }
 
  private:
   bool any_ = false;
@@ -31,4 +39,5 @@ class Blame {
   std::size_t plain_ = 0;  // folders reached without links, the first included
   std::unordered_set<FolderId, FolderIdHash> linked_;
   bool matched_ = false;
+  std::vector<SearchSkip> skipped_;  // kept whatever the fragment
 };

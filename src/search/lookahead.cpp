@@ -102,12 +102,12 @@ void Lookahead::walkToEnd(WalkTask& task, FolderReader& reader, std::size_t& lis
       case WalkStep::Found:
         item.kind = WalkTask::Item::Kind::Path;
         item.path = walk.path();
+        item.before = walk.takeBlame();
         if (shared_.wantAll) {
           record(task, &item, nullptr);
           continue;
         }
         // Only the first path is wanted, and this is the range's first.
-        end = walk.takeBlame();
         record(task, &item, &end);
         return;
       case WalkStep::Handed:
@@ -119,7 +119,7 @@ void Lookahead::walkToEnd(WalkTask& task, FolderReader& reader, std::size_t& lis
       case WalkStep::Failed:
         item.kind = WalkTask::Item::Kind::Failure;
         item.failure = walk.failure();
-        end = walk.takeBlame();
+        item.before = walk.takeBlame();
         record(task, &item, &end);
         return;
       case WalkStep::Exhausted:

@@ -43,6 +43,10 @@ std::optional<SearchResult> Search::start() {
   started_ = true;
   FolderHandle handle = NO_FOLDER;
   Outcome o = fromCurrent_ ? fs_.openCurrent(&handle) : fs_.openPath(startPath_, &handle);
+  if (o.status == Status::Skipped) {
+    merged_->skipped(shownPath(startPath_, shared_->separator), fs_.describe(o.error));
+    o.status = Status::Nothing;
+  }
   if (o.status == Status::Nothing) {
     done_ = true;
     return SearchResult::NotFound;
@@ -122,6 +126,8 @@ SearchResult Search::next() {
   }
 }
 
+std::vector<SearchSkip> Search::takeSkipped() { return merged_->takeSkipped(); }
+
 std::optional<SearchResult> Search::stepWalk() {
   Walk& walk = *sources_.back().walk;
   switch (walk.searchStep()) {
@@ -129,9 +135,11 @@ std::optional<SearchResult> Search::stepWalk() {
       maybeStartLookahead();
       return std::nullopt;
     case WalkStep::Found:
+      merged_->merge(walk.takeBlame());
       path_ = walk.path();
       return SearchResult::Found;
     case WalkStep::Failed:
+      merged_->merge(walk.takeBlame());
       failure_ = walk.failure();
       return SearchResult::Failed;
     case WalkStep::Exhausted:
@@ -165,6 +173,7 @@ std::optional<SearchResult> Search::stepTask() {
     case Lookahead::Take::Item:
       switch (item.kind) {
         case WalkTask::Item::Kind::Path:
+          merged_->merge(std::move(item.before));
           path_ = std::move(item.path);
           return SearchResult::Found;
         case WalkTask::Item::Kind::Handed:
@@ -172,6 +181,7 @@ std::optional<SearchResult> Search::stepTask() {
           sources_.push_back({nullptr, std::move(item.task), 0});
           return std::nullopt;
         case WalkTask::Item::Kind::Failure:
+          merged_->merge(std::move(item.before));
           failure_ = std::move(item.failure);
           return SearchResult::Failed;
       }

@@ -56,6 +56,14 @@ struct SearchFailure {
 
 enum class SearchResult { Found, NotFound, Failed };
 
+// A folder or entry the search gave up on, though it may hold something: a
+// mount that did not answer in time, or whose server has gone. It yielded
+// nothing.
+struct SearchSkip {
+  std::string folder;  // its path string, as messages show it
+  std::string cause;   // "no answer in 1 s", or the system's words
+};
+
 // After NotFound: the deepest fragment that was looked for at all, the first
 // folder (in trial order) where it was looked for, and in how many others
 // (a folder reached through links counts once, however many routes lead to
@@ -122,6 +130,9 @@ class Search {
   const SearchFailure& failure() const { return failure_; }
   // After NotFound.
   const SearchBlame& blame() const { return blame_; }
+  // After any result: what was skipped in trial order before it, since the
+  // last call.
+  std::vector<SearchSkip> takeSkipped();
 
  private:
   struct Source;

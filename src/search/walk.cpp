@@ -69,6 +69,18 @@ void Walk::startTask(WalkTask& task) {
   std::vector<Candidate>().swap(task.candidates);
 }
 
+// A folder or entry given up (Skipped) yields nothing, as Nothing, and is
+// named in the blame, so that it is told in trial order.
+Outcome Walk::noted(Outcome o, std::string_view shown) {
+  if (o.status != Status::Skipped) return o;
+  blame_.skipped(shownPath(shown, shared_.separator), fs_.describe(o.error));
+  return Outcome{Status::Nothing, o.error};
+}
+
+Outcome Walk::noted(Outcome o, std::size_t pathLength) {
+  return noted(o, std::string_view(path_).substr(0, pathLength));
+}
+
 WalkStep Walk::fail(const char* call, std::size_t pathLength, const Outcome& o) {
   failure_.call = call;
   failure_.call.append(" ").append(
@@ -129,6 +141,7 @@ Outcome Walk::ensureOpen(std::size_t L) {
     return fs_.openBelow(at(above - 1).folder.handle(),
                          std::string_view(path_).substr(from, lv.pathLength - from), &handle);
   });
+  o = noted(o, lv.pathLength);
   if (o.status == Status::Nothing) lv.tainted = true;
   if (!o.ok()) return o;
   Folder folder(fs_, handle);
@@ -136,7 +149,7 @@ Outcome Walk::ensureOpen(std::size_t L) {
   // identity was not taken, the final check of every path still holds.
   if (lv.idKnown) {
     FolderId id;
-    o = fs_.folderId(handle, &id);
+    o = noted(fs_.folderId(handle, &id), lv.pathLength);
     if (!o.ok()) return o;
     if (!(id == lv.id)) {
       // Moved or replaced since the walk was there: what it lists now
@@ -152,8 +165,10 @@ Outcome Walk::ensureOpen(std::size_t L) {
 Outcome Walk::openCandidate(std::size_t L, const Candidate& c, FolderHandle* folder) {
   Outcome o = ensureOpen(L - 1);
   if (!o.ok()) return o;
-  return withHandles(
-      L - 1, [&] { return fs_.openBelow(at(L - 1).folder.handle(), at(L).name(c), folder); });
+  return noted(
+      withHandles(L - 1,
+                  [&] { return fs_.openBelow(at(L - 1).folder.handle(), at(L).name(c), folder); }),
+      path_.size());
 }
 
 // Lists level L-1's folder and ranks the names that contain level L's
@@ -175,7 +190,9 @@ Outcome Walk::scanLevel(std::size_t L, bool bestOnly, bool rescan) {
                      parent.links > 0 && parent.idKnown ? &parent.id : nullptr);
   }
 
-  Outcome o = withHandles(L - 1, [&] { return reader_.begin(parent.folder.handle(), rescan); });
+  Outcome o =
+      noted(withHandles(L - 1, [&] { return reader_.begin(parent.folder.handle(), rescan); }),
+            parent.pathLength);
   if (!o.ok()) return o;
 
   std::int32_t lastPos = 0;
@@ -191,6 +208,12 @@ Outcome Walk::scanLevel(std::size_t L, bool bestOnly, bool rescan) {
     // The name test is nearly free; admitting may cost a system call.
     Admission admission;
     Outcome a = fs_.admit(parent.folder.handle(), entry, &admission);
+    if (a.status == Status::Skipped) {
+      std::string shown(path_, 0, parent.pathLength);
+      shown.push_back(shared_.separator);
+      shown.append(name);
+      a = noted(a, shown);
+    }
     if (a.status == Status::Nothing || (a.ok() && !admission.candidate)) continue;
     if (!a.ok()) {
       reader_.end();
@@ -208,6 +231,12 @@ Outcome Walk::scanLevel(std::size_t L, bool bestOnly, bool rescan) {
     lastPos = bestOnly ? pos : std::max(lastPos, pos);
   }
   reader_.end();
+  if (o.status == Status::Skipped) {
+    // Given up part way: the folder yields nothing, as an empty one.
+    lv.names.clear();
+    lv.candidates.clear();
+    return noted(o, parent.pathLength);
+  }
   if (o.status != Status::Nothing) return o;
 
   rankLevel(lv, lastPos, rankHeads_, rankTails_);
@@ -222,10 +251,10 @@ Outcome Walk::checkFound(std::size_t L, const Candidate& c) {
   Outcome o = ensureOpen(L - 1);
   if (!o.ok()) return o;
   FolderId id;
-  o = fs_.entryId(at(L - 1).folder.handle(), at(L).name(c), &id);
+  o = noted(fs_.entryId(at(L - 1).folder.handle(), at(L).name(c), &id), path_.size());
   if (!o.ok()) return o;
   // Resolving a path beyond PATH_MAX needs descriptors of its own.
-  o = withHandles(L, [&] { return fs_.checkReachable(path_, id); });
+  o = noted(withHandles(L, [&] { return fs_.checkReachable(path_, id); }), path_.size());
   if (o.status == Status::Nothing) at(L - 1).tainted = true;
   return o;
 }
@@ -403,7 +432,11 @@ std::optional<WalkStep> Walk::enterCandidate(const Candidate& c, int links) {
   FolderId id;
   bool known = links > 0 || shared_.oneFileSystem;
   if (known) {
-    o = fs_.folderId(handle, &id);
+    o = noted(fs_.folderId(handle, &id), path_.size());
+    if (o.status == Status::Nothing) {
+      lv.current = c.next;
+      return std::nullopt;
+    }
     if (!o.ok()) return fail("identify", path_.size(), o);
     // --one-file-system: a folder on another volume than the start's is not
     // entered (only the last level's result, never opened, may be one).

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -74,6 +75,8 @@ class Walk {
   bool givesBack(const Outcome& o) const;
   std::shared_ptr<WalkTask> rangeFrom(std::size_t D, std::uint32_t first);
   WalkStep fail(const char* call, std::size_t pathLength, const Outcome& o);
+  Outcome noted(Outcome o, std::string_view shown);
+  Outcome noted(Outcome o, std::size_t pathLength);
 
   FileSystem& fs_;
   const WalkShared& shared_;

@@ -47,7 +47,7 @@ struct WalkTask {
     enum class Kind { Path, Handed, Failure } kind;
     std::string path;                // Path
     std::shared_ptr<WalkTask> task;  // Handed: its range comes here
-    Blame before;                    // Handed: what was seen before it
+    Blame before;                    // what was seen before it
     SearchFailure failure;           // Failure: nothing comes after it
   };
   enum class State { Pending, Running, Done } state = State::Pending;

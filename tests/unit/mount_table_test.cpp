@@ -60,6 +60,16 @@ TEST(MountTable, FindsMountsByIdPointAndPathBelow) {
   EXPECT_EQ(table.holding("/home/ann/remote2")->id, 22u);
   EXPECT_EQ(table.holding("/proc/sys/fs/binfmt_misc/x")->id, 44u);
   EXPECT_EQ(table.holding("relative"), nullptr);
+  // A path below a plain mount on top of one that can stop answering still
+  // passes through that one.
+  MountTable stacked = MountTable::parse(
+      "22 1 254:0 / / rw - ext4 /dev/vda rw\n"
+      "40 22 0:44 / /remote rw - fuse.sshfs host: rw\n"
+      "41 40 0:45 / /remote/cache rw - tmpfs tmpfs rw\n");
+  ASSERT_NE(stacked.mayStopAnsweringOnTheWay("/remote/cache/x"), nullptr);
+  EXPECT_EQ(stacked.mayStopAnsweringOnTheWay("/remote/cache/x")->id, 40u);
+  EXPECT_EQ(stacked.holding("/remote/cache/x")->id, 41u);
+  EXPECT_EQ(stacked.mayStopAnsweringOnTheWay("/home"), nullptr);
 }
 
 }  // namespace
