@@ -169,6 +169,36 @@ int writeInit(Terminal& terminal, const Options& options, int argc) {
   return writeOut(terminal, init.text);
 }
 
+// Runs the search and writes what it came to: the exit code.
+int searchAndWrite(FileSystem& files, Terminal& terminal, Search& search, const Options& options,
+                   const std::vector<std::string>& typed, const WalkSettings& settings) {
+  if (options.list) search.wantAll();
+  SearchResult result = search.next();
+  tellSkipped(terminal, search);
+  if (result == SearchResult::Found && !options.list) {
+    return writeOut(terminal, "cd " + search.path());
+  }
+  // Each path goes out as soon as it is found, so a reader sees the first
+  // before the walk goes on.
+  bool written = false;
+  for (; result == SearchResult::Found; result = search.next(), tellSkipped(terminal, search)) {
+    std::string line = search.path();
+    line.push_back(options.nulEnded ? '\0' : '\n');
+    Outcome out = terminal.stdoutWrite(line);
+    if (out.status == Status::Nothing) return 0;  // the reader has had enough
+    if (!out.ok()) {
+      return report(terminal, "write to standard output", terminal.describe(out.error));
+    }
+    written = true;
+  }
+  if (result == SearchResult::Failed) {
+    return report(terminal, search.failure().call, search.failure().cause);
+  }
+  if (written) return 0;
+  terminal.consoleWrite(notFound(files, search, typed, settings));
+  return 1;
+}
+
 int run(FileSystem& files, Terminal& terminal, int argc, char** argv) {
   Options options = parseOptions(argc, argv);
   if (!options.unknown.empty()) {
@@ -242,31 +272,12 @@ int run(FileSystem& files, Terminal& terminal, int argc, char** argv) {
   const std::vector<std::string> typed = fragments;
   const WalkSettings settings = walkSettings(terminal, options);
   Search search(files, std::move(fragments), std::move(startPath), fromCurrent, settings);
-  if (options.list) search.wantAll();
-  SearchResult result = search.next();
-  tellSkipped(terminal, search);
-  if (result == SearchResult::Found && !options.list) {
-    return writeOut(terminal, "cd " + search.path());
-  }
-  // Each path goes out as soon as it is found, so a reader sees the first
-  // before the walk goes on.
-  bool written = false;
-  for (; result == SearchResult::Found; result = search.next(), tellSkipped(terminal, search)) {
-    std::string line = search.path();
-    line.push_back(options.nulEnded ? '\0' : '\n');
-    Outcome out = terminal.stdoutWrite(line);
-    if (out.status == Status::Nothing) return 0;  // the reader has had enough
-    if (!out.ok()) {
-      return report(terminal, "write to standard output", terminal.describe(out.error));
-    }
-    written = true;
-  }
-  if (result == SearchResult::Failed) {
-    return report(terminal, search.failure().call, search.failure().cause);
-  }
-  if (written) return 0;
-  terminal.consoleWrite(notFound(files, search, typed, settings));
-  return 1;
+  // Once everything is written the process ends at once: a worker still at
+  // work ahead of the answer (waiting on a slow mount, say) holds nothing
+  // up.
+  int code = searchAndWrite(files, terminal, search, options, typed, settings);
+  terminal.endProcess(code);
+  return code;
 }
 
 }  // namespace

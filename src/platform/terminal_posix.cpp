@@ -12,6 +12,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "platform/platform_posix.h"
 #include "platform/status_posix.h"
 
@@ -85,6 +89,15 @@ class PosixTerminal final : public Terminal {
   }
 
   std::string describe(int error) const override { return std::strerror(error); }
+
+  // Every write is already out: nothing is buffered. A worker may be
+  // waiting for a helper's answer on a slow mount; it is not waited for.
+  void endProcess(int code) override {
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_do_leak_check();  // as a normal exit would
+#endif
+    _exit(code);
+  }
 
  private:
   bool stdoutWasClosed_ = false;

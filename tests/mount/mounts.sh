@@ -77,6 +77,11 @@ serve slow src "slow:150"
 for i in $(seq 1 30); do mkdir -p "w/p$i/qa/r" "w/p$i/qb"; done
 serve w/p3/qa/r src "dead:all"
 mkdir -p w/p3/xqa/rr/end
+# The answer ranks before a dead mount that a worker is handed at once, and
+# takes long enough to reach (on a slow mount) for the worker to be stuck.
+mkdir -p ahead src1/x
+serve ahead/a1 src1 "slow:150"
+serve ahead/ba src "dead:all"
 
 notice() { printf 'hopdir: %s: no answer in 1 s; skipped\n' "$top/$1"; }
 stale_notice="hopdir: $top/stale/alpha_dead: Transport endpoint is not connected; skipped"
@@ -104,6 +109,7 @@ a dead mount deep in a wide tree, all threads|0|cd $top/w/p3/xqa/rr/end|$(notice
 a slow mount searched to its end|0|cd $top/slow/deep/a/b/c||-|-C slow dee a b c
 a stale mount|0|cd $top/stale/alpha_live/x|$stale_notice\n|-|-C stale alph x
 a stale mount, --list|0|$top/stale/alpha_live/x\n|$stale_notice\n|-|-l -C stale alph x
+the answer written, a worker stuck ahead is not waited for|0|cd $top/ahead/a1/x||HOPDIR_PARALLEL_AFTER=0 HOPDIR_TIMEOUT=30|-C ahead a x
 a longer deadline|0|cd $top/t/alpha_live/x|hopdir: $top/t/alpha_dead: no answer in 2 s; skipped\n|HOPDIR_TIMEOUT=2|-C t alph x
 EOF_CASES
 
