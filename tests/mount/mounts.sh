@@ -113,4 +113,51 @@ the answer written, a worker stuck ahead is not waited for|0|cd $top/ahead/a1/x|
 a longer deadline|0|cd $top/t/alpha_live/x|hopdir: $top/t/alpha_dead: no answer in 2 s; skipped\n|HOPDIR_TIMEOUT=2|-C t alph x
 EOF_CASES
 
+# c DIR FRAGMENT in bash, through the dead mount: the shell is back at once,
+# in the right folder, under its strict mode and with a home of its own.
+mkdir -p home
+(
+  cd "$work" || exit 1
+  HOME=$work/home PATH="$(dirname "$bin"):$PATH" timeout -s KILL 6 bash --norc --noprofile -c \
+    'set -eu; eval "$(hopdir --init bash)"; c ./t alph x; pwd' </dev/null >"$work/out" 2>"$work/err"
+  echo $? >"$work/rc"
+)
+verify "c DIR FRAGMENT in bash, past a dead mount" 0 "$(cat "$work/rc")" "$work/out" \
+  "$top/t/alpha_live/x
+" "$work/err" "$(notice t/alpha_dead)
+"
+
+# Ctrl-C on a real terminal (tmux) ends a search that waits on a dead
+# mount, at once: the shell's prompt is back with exit code 130 (shown
+# plus 1000, not to be confused with the command line typed).
+if command -v tmux >/dev/null; then
+  sock=$work/tmux.sock
+  tmux -S "$sock" -f /dev/null new-session -d -x 150 -y 20 \
+    "env -i HOME=$work/home PATH=$PATH TERM=screen PS1='$ ' HOPDIR_TIMEOUT=60 bash --norc --noprofile"
+  tmux -S "$sock" send-keys "cd $work && $bin -C t alph x" Enter
+  sleep 1.5
+  # Still at work: one prompt only, the one the search was typed at.
+  prompts=$(tmux -S "$sock" capture-pane -p | grep -c '^\$ ')
+  tmux -S "$sock" send-keys C-c
+  tmux -S "$sock" send-keys "echo \"rc=\$((\$? + 1000))\"" Enter
+  for _ in $(seq 40); do
+    pane=$(tmux -S "$sock" capture-pane -p)
+    [[ $pane == *rc=1130* ]] && break
+    sleep 0.1
+  done
+  tmux -S "$sock" kill-server 2>/dev/null
+  if [ "$prompts" != 1 ]; then
+    echo "FAIL: Ctrl-C: the search had ended before it: [$pane]"
+    failures=$((failures + 1))
+  elif [[ $pane != *rc=1130* ]]; then
+    echo "FAIL: Ctrl-C did not end the search: [$pane]"
+    failures=$((failures + 1))
+  else
+    echo "ok: Ctrl-C on a terminal ends a search stuck on a dead mount"
+  fi
+else
+  echo "FAIL: tmux is missing"
+  failures=$((failures + 1))
+fi
+
 finish
