@@ -144,6 +144,15 @@ class FileSystem {
   // to, links followed.
   virtual Outcome entryId(FolderHandle parent, std::string_view name, FolderId* id) = 0;
 
+  // Whether entry `name` of the open `parent` is a mount point, told
+  // without touching what is mounted there; where it is, `*volume` is the
+  // volume it holds. False where it is none, or cannot be told so: the
+  // caller then opens it to learn its identity.
+  virtual bool mountedVolume(FolderHandle parent, std::string_view name, std::uint64_t* volume) {
+    (void)parent, (void)name, (void)volume;
+    return false;
+  }
+
   // Closes an open folder. Never fails.
   virtual void close(FolderHandle folder) = 0;
 

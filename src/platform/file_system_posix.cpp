@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -152,6 +153,12 @@ class PosixFileSystem final : public FileSystem {
     return Outcome{};
   }
 
+  // From the mount table: what is mounted there is never asked.
+  bool mountedVolume(FolderHandle parent, std::string_view name, std::uint64_t* volume) override {
+    std::call_once(guardSetUp_, [&] { guard_.setUp(0); });
+    return guard_.mountedDevice(parent, name, volume);
+  }
+
   void close(FolderHandle folder) override { ::close(fdOf(folder)); }
 
   std::unique_ptr<FolderReader> newReader() override {
@@ -204,7 +211,7 @@ class PosixFileSystem final : public FileSystem {
   }
 
   void setAnswerDeadline(unsigned seconds) override {
-    if (!guardSetUp_.exchange(true)) guard_.setUp(seconds);
+    std::call_once(guardSetUp_, [&] { guard_.setUp(seconds); });
   }
 
   // On Linux every CPU this process may run on (so `taskset -c 0,1` gives
@@ -310,7 +317,7 @@ class PosixFileSystem final : public FileSystem {
 
   const std::string ownPid_;
   std::atomic<bool> tableGrown_{false};
-  std::atomic<bool> guardSetUp_{false};
+  std::once_flag guardSetUp_;
   MountGuard guard_;
 };
 

@@ -71,7 +71,6 @@ Outcome closedWith(int fd, Outcome o) {
 
 void MountGuard::setUp(unsigned deadlineSeconds) {
   deadlineSeconds_ = deadlineSeconds;
-  if (deadlineSeconds == 0) return;
   std::string text;
   int fd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
   if (fd < 0) return;
@@ -81,7 +80,7 @@ void MountGuard::setUp(unsigned deadlineSeconds) {
   }
   close(fd);
   table_ = MountTable::parse(text);
-  if (!table_.anyMayStopAnswering()) return;
+  if (deadlineSeconds == 0 || !table_.anyMayStopAnswering()) return;
   dead_ = std::make_unique<std::atomic<bool>[]>(table_.mounts().size() + 1);
   on_ = true;
 }
@@ -188,6 +187,15 @@ const Mount* MountGuard::mountPointAt(int parent, std::string_view name, bool* k
   const Mount* m = table_.mountedAt(below(path, name));
   *known = m != nullptr;
   return m;
+}
+
+bool MountGuard::mountedDevice(FolderHandle parent, std::string_view name, std::uint64_t* device) {
+  if (folderTag(parent) != 0) return false;
+  bool known = false;
+  const Mount* m = mountPointAt(fdOf(parent), name, &known);
+  if (!known) return false;
+  *device = m->device;
+  return true;
 }
 
 Outcome MountGuard::open(FolderHandle base, std::string_view rest, FolderHandle* folder) {

@@ -42,6 +42,9 @@ class MountGuard {
   // Reads the mount table, once; the guard is on only where some mount can
   // stop answering and `deadlineSeconds` is above 0.
   void setUp(unsigned deadlineSeconds);
+  // What is mounted at entry `name` of the plain folder `parent`, when the
+  // table knows it: its device. The table is read here if setUp was not.
+  bool mountedDevice(FolderHandle parent, std::string_view name, std::uint64_t* device);
   bool on() const { return on_; }
   unsigned deadlineSeconds() const { return deadlineSeconds_; }
 

@@ -414,6 +414,16 @@ std::optional<WalkStep> Walk::checkCandidate(const Candidate& c) {
 // ranks the level below it.
 std::optional<WalkStep> Walk::enterCandidate(const Candidate& c, int links) {
   Level& lv = at(level_);
+  // --one-file-system: a mount point of another volume is known without
+  // entering it (what is mounted there may not answer).
+  std::uint64_t volume = 0;
+  if (shared_.oneFileSystem && shared_.startVolumeKnown && !c.viaLink &&
+      ensureOpen(level_ - 1).ok() &&
+      fs_.mountedVolume(at(level_ - 1).folder.handle(), lv.name(c), &volume) &&
+      volume != shared_.startVolume) {
+    lv.current = c.next;
+    return std::nullopt;
+  }
   FolderHandle handle = NO_FOLDER;
   Outcome o = openCandidate(level_, c, &handle);
   if (o.status == Status::Nothing) {

@@ -110,6 +110,8 @@ a slow mount searched to its end|0|cd $top/slow/deep/a/b/c||-|-C slow dee a b c
 a stale mount|0|cd $top/stale/alpha_live/x|$stale_notice\n|-|-C stale alph x
 a stale mount, --list|0|$top/stale/alpha_live/x\n|$stale_notice\n|-|-l -C stale alph x
 the answer written, a worker stuck ahead is not waited for|0|cd $top/ahead/a1/x||HOPDIR_PARALLEL_AFTER=0 HOPDIR_TIMEOUT=30|-C ahead a x
+--one-file-system knows the mount point without entering it|0|cd $top/t/alpha_live/x||-|--one-file-system -C t alph x
+--one-file-system, the guard off|0|cd $top/t/alpha_live/x||HOPDIR_TIMEOUT=0|--one-file-system -C t alph x
 a longer deadline|0|cd $top/t/alpha_live/x|hopdir: $top/t/alpha_dead: no answer in 2 s; skipped\n|HOPDIR_TIMEOUT=2|-C t alph x
 EOF_CASES
 
