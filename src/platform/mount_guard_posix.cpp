@@ -94,7 +94,7 @@ std::uint32_t MountGuard::tagOf(const Mount* mount) const {
 // A mount made after the table was read is taken as one that may stop
 // answering.
 std::uint32_t MountGuard::tagOfId(std::uint64_t mountId) const {
-  return tagOf(mountId == 0 ? nullptr : table_.withId(mountId));
+  return tagOf(table_.withId(mountId));
 }
 
 bool MountGuard::dead(std::uint32_t tag) const {
@@ -125,7 +125,8 @@ Outcome MountGuard::helperOpen(int base, std::uint32_t tag, std::string_view res
   }
   if (reply.error != 0) return guardedFailure(reply.error);
   if (received < 0) return failedWith(EIO);
-  *folder = handleOf(received, tagOfId(reply.mountId));
+  // Mount 0: on the mount of `base`, whose tag is `tag`.
+  *folder = handleOf(received, reply.mountId == 0 ? tag : tagOfId(reply.mountId));
   return Outcome{};
 }
 

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/openat2.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -15,6 +16,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -83,19 +85,33 @@ ssize_t receiveMessage(int socket, void* head, std::size_t headBytes, void* body
 }
 
 // The mount a descriptor is on, from /proc/self/fdinfo, which asks nothing
-// of the file system; 0 where it cannot be told.
+// of the file system; a number no mount has where it cannot be told.
 std::uint64_t mountIdOf(int fd) {
   char path[64];
   std::snprintf(path, sizeof path, "/proc/self/fdinfo/%d", fd);
+  constexpr std::uint64_t UNKNOWN = ~std::uint64_t{0};
   int info = open(path, O_RDONLY | O_CLOEXEC);
-  if (info < 0) return 0;
+  if (info < 0) return UNKNOWN;
   char text[1024];
   ssize_t n = read(info, text, sizeof text - 1);
   close(info);
-  if (n <= 0) return 0;
+  if (n <= 0) return UNKNOWN;
   text[n] = '\0';
   const char* at = std::strstr(text, "mnt_id:");
-  return at == nullptr ? 0 : std::strtoull(at + 7, nullptr, 10);
+  return at == nullptr ? UNKNOWN : std::strtoull(at + 7, nullptr, 10);
+}
+
+int openOnSameMount(int base, const char* name) {
+#ifdef SYS_openat2
+  open_how how{};
+  how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+  how.resolve = RESOLVE_NO_XDEV;
+  if (std::strlen(name) < PATH_MAX) {
+    return static_cast<int>(syscall(SYS_openat2, base, name, &how, sizeof how));
+  }
+#endif
+  (void)base, (void)name;
+  return -1;
 }
 
 long long nowMs() {
@@ -127,11 +143,16 @@ void runMountHelper(int socket) {
     struct stat st;
     switch (request.op) {
       case HelperOp::Open:
-        opened = openRelative(base, name);
+        // Most folders are on the mount of the folder they are opened
+        // below, which openat2 tells without asking /proc.
+        opened = folder >= 0 ? openOnSameMount(base, name) : -1;
         if (opened < 0) {
-          reply.error = errno;
-        } else {
-          reply.mountId = mountIdOf(opened);
+          opened = openRelative(base, name);
+          if (opened < 0) {
+            reply.error = errno;
+          } else {
+            reply.mountId = mountIdOf(opened);
+          }
         }
         break;
       case HelperOp::Stat:

@@ -45,7 +45,7 @@ struct HelperReply {
   std::uint32_t mode = 0;  // Stat
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
-  std::uint64_t mountId = 0;  // Open: the mount of the folder opened
+  std::uint64_t mountId = 0;  // Open: the mount of the folder opened, 0 for the sent one's
   std::uint32_t length = 0;   // List: bytes of entries that follow
 };
 
