@@ -14,7 +14,8 @@ if [ -z "${HOPDIR_MOUNT_NS-}" ]; then
 fi
 source "$(dirname "$0")/../e2e/lib.sh"
 testfs=$(realpath "$2")
-unset HOPDIR_TIMEOUT HOPDIR_THREADS HOPDIR_PARALLEL_AFTER HOPDIR_EXCLUDE HOPDIR_ONE_FILE_SYSTEM
+# The thread settings stay: the answers are the same on any number.
+unset HOPDIR_TIMEOUT HOPDIR_EXCLUDE HOPDIR_ONE_FILE_SYSTEM
 
 daemons=()
 stop_mounts() {
