@@ -69,18 +69,20 @@ Outcome closedWith(int fd, Outcome o) {
 
 }  // namespace
 
+// Every run reads the table, so only a table that holds a mount that can
+// stop answering is parsed at once; a run without one pays for the read
+// and a scan.
 void MountGuard::setUp(unsigned deadlineSeconds) {
   deadlineSeconds_ = deadlineSeconds;
-  std::string text;
   int fd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
   if (fd < 0) return;
   char buffer[16384];
   for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) {
-    text.append(buffer, static_cast<std::size_t>(n));
+    mountinfo_.append(buffer, static_cast<std::size_t>(n));
   }
   close(fd);
-  table_ = MountTable::parse(text);
-  if (deadlineSeconds == 0 || !table_.anyMayStopAnswering()) return;
+  if (deadlineSeconds == 0 || !MountTable::anyMayStopAnswering(mountinfo_)) return;
+  std::call_once(tableParsed_, [&] { table_ = MountTable::parse(mountinfo_); });
   dead_ = std::make_unique<std::atomic<bool>[]>(table_.mounts().size() + 1);
   on_ = true;
 }
@@ -192,6 +194,7 @@ const Mount* MountGuard::mountPointAt(int parent, std::string_view name, bool* k
 
 bool MountGuard::mountedDevice(FolderHandle parent, std::string_view name, std::uint64_t* device) {
   if (folderTag(parent) != 0) return false;
+  std::call_once(tableParsed_, [&] { table_ = MountTable::parse(mountinfo_); });
   bool known = false;
   const Mount* m = mountPointAt(fdOf(parent), name, &known);
   if (!known) return false;

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -85,6 +86,8 @@ class MountGuard {
   bool on_ = false;
   std::atomic<bool> openat2_{true};  // false once the kernel says it has none
   unsigned deadlineSeconds_ = 0;
+  std::string mountinfo_;       // as read, parsed only where needed:
+  std::once_flag tableParsed_;  // where the guard is on, or for mountedDevice
   MountTable table_;
   // One flag per mount of the table, and one for mounts it does not know:
   // a mount that did not answer is not asked again.

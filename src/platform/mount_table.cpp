@@ -2,7 +2,8 @@
 // the look-ups by ID, by mount point and by a path below one.
 #include "platform/mount_table.h"
 
-#include <array>
+#include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -82,14 +83,72 @@ bool holds(std::string_view point, std::string_view path) {
 
 }  // namespace
 
+// Every run asks this of each mount: one test of the first byte sorts out
+// the most.
 bool mayStopAnswering(std::string_view type) {
-  static constexpr std::array<std::string_view, 24> TYPES = {
-      "nfs",   "nfs4",      "cifs",     "smb3",  "smbfs",   "9p",     "afs",    "kafs",
-      "ceph",  "glusterfs", "lustre",   "fuse",  "fuseblk", "autofs", "coda",   "ncpfs",
-      "davfs", "virtiofs",  "orangefs", "pvfs2", "beegfs",  "gpfs",   "vboxsf", "sshfs"};
-  if (type.starts_with("fuse.")) return true;
-  for (std::string_view t : TYPES) {
-    if (type == t) return true;
+  if (type.empty()) return false;
+  auto is = [&](std::initializer_list<std::string_view> names) {
+    for (std::string_view n : names) {
+      if (type == n) return true;
+    }
+    return false;
+  };
+  switch (type[0]) {
+    case '9':
+      return is({"9p"});
+    case 'a':
+      return is({"afs", "autofs"});
+    case 'b':
+      return is({"beegfs"});
+    case 'c':
+      return is({"cifs", "ceph", "coda"});
+    case 'd':
+      return is({"davfs"});
+    case 'f':
+      return is({"fuse", "fuseblk"}) || type.starts_with("fuse.");
+    case 'g':
+      return is({"glusterfs", "gpfs"});
+    case 'k':
+      return is({"kafs"});
+    case 'l':
+      return is({"lustre"});
+    case 'n':
+      return is({"nfs", "nfs4", "ncpfs"});
+    case 'o':
+      return is({"orangefs"});
+    case 'p':
+      return is({"pvfs2"});
+    case 's':
+      return is({"smb3", "smbfs", "sshfs"});
+    case 'v':
+      return is({"virtiofs", "vboxsf"});
+    default:
+      return false;
+  }
+}
+
+bool MountTable::anyMayStopAnswering(std::string_view mountinfo) {
+  // The type follows the first " - " of a line; no field before it holds a
+  // bare " - ", as blanks in them are escaped. Hyphens are rarer than
+  // blanks: they are what is looked for.
+  const char* p = mountinfo.data();
+  const char* const end = p + mountinfo.size();
+  while (p < end) {
+    const char* dash =
+        static_cast<const char*>(std::memchr(p, '-', static_cast<std::size_t>(end - p)));
+    if (dash == nullptr) return false;
+    p = dash + 1;
+    if (dash == mountinfo.data() || dash[-1] != ' ' || p >= end || *p != ' ') continue;
+    std::string_view type(p + 1, static_cast<std::size_t>(end - p - 1));
+    type = type.substr(0, type.find_first_of(" \n"));
+    if (type.find('\\') != std::string_view::npos ? mayStopAnswering(unescaped(type))
+                                                  : mayStopAnswering(type)) {
+      return true;
+    }
+    const char* line =
+        static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+    if (line == nullptr) return false;
+    p = line + 1;
   }
   return false;
 }

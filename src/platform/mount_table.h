@@ -27,6 +27,10 @@ class MountTable {
   // The table that the text of a mountinfo file describes; lines it cannot
   // read are left out.
   static MountTable parse(std::string_view mountinfo);
+  // Whether the text lists any mount that can stop answering: the same
+  // answer as parse(...).anyMayStopAnswering(), at a fraction of the cost,
+  // as every run asks it.
+  static bool anyMayStopAnswering(std::string_view mountinfo);
 
   bool anyMayStopAnswering() const { return risky_ > 0; }
   const std::vector<Mount>& mounts() const { return mounts_; }

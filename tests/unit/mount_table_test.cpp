@@ -41,6 +41,14 @@ TEST(MountTable, TellsWhichTypesCanStopAnswering) {
        {"ext4", "tmpfs", "proc", "sysfs", "btrfs", "overlay", "fusectl", "nfsd", "cgroup2"}) {
     EXPECT_FALSE(mayStopAnswering(type)) << type;
   }
+  // The quick scan that every run makes says what the whole parse says.
+  for (const char* text : {SAMPLE, "22 1 254:0 / / rw - ext4 /dev/vda rw\n", "",
+                           "22 1 254:0 / / rw - ext4 /dev/vda rw\n"
+                           "40 22 0:44 / /a\\040-\\040b rw - fuse /dev/fuse rw\n",
+                           "40 22 0:44 / /a\\040-\\040b rw - tmpfs fuse rw\n"}) {
+    EXPECT_EQ(MountTable::anyMayStopAnswering(text), MountTable::parse(text).anyMayStopAnswering())
+        << text;
+  }
   EXPECT_FALSE(MountTable::parse("22 1 254:0 / / rw - ext4 /dev/vda rw\n").anyMayStopAnswering());
   EXPECT_FALSE(MountTable::parse("").anyMayStopAnswering());
 }
