@@ -351,11 +351,16 @@ Outcome MountGuard::reachable(std::string_view path, std::uint64_t device, std::
   // one: the helper checks.
   const Mount* risky = table_.mayStopAnsweringOnTheWay(full);
   const std::uint32_t tag = risky != nullptr ? tagOf(risky) : 0;
-  bool helped = tag != 0 || full.size() >= PATH_MAX;
-  if (!helped && openat2_.load(std::memory_order_relaxed)) {
+  bool helped = tag != 0;
+  if (!helped && full.size() < PATH_MAX && openat2_.load(std::memory_order_relaxed)) {
+    // Without links the mounts on the way are those the table names; with
+    // links, a route that stays on one mount is as safe.
     int p = openat2Call(AT_FDCWD, full.c_str(), O_PATH | O_CLOEXEC, RESOLVE_NO_SYMLINKS);
+    if (p < 0 && errno == ELOOP) {
+      p = openat2Call(AT_FDCWD, full.c_str(), O_PATH | O_CLOEXEC, RESOLVE_NO_XDEV);
+      helped = p < 0 && errno == EXDEV;
+    }
     if (p >= 0) close(p);
-    helped = p < 0 && errno == ELOOP;
   }
   if (!helped) {
     int error = reachableError(path, device, inode);
