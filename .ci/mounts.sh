@@ -36,11 +36,12 @@ run_mount_tests build-mounts
 # strace's log (with the guard they are openat2), nor e2e_memory, which runs
 # under valgrind, which has no openat2.
 cmake --build build-mounts -j
+# shellcheck disable=SC2016 # expanded by the bash that runs it
 unshare --mount --propagation private bash -c '
   set -eu
   src=$(mktemp -d) && point=$(mktemp -d)
   build-mounts/tests/mount/testfs "$src" "$point" live & daemon=$!
-  trap "kill -9 $daemon; umount -l $point" EXIT
+  trap "kill -9 $daemon; wait $daemon 2>/dev/null; umount -l $point; rmdir $src $point" EXIT
   for _ in $(seq 100); do grep -q " $point .* fuse.hopdirtest " /proc/self/mountinfo && break; sleep 0.05; done
   ctest --test-dir build-mounts -R "^e2e_" -E "^e2e_(rename|memory)$" --output-on-failure'
 
