@@ -174,8 +174,13 @@ std::vector<std::string> closestInFolder(FileSystem& fs, std::string_view folder
       if (settings.exclude != nullptr && settings.exclude->excludes(name)) continue;
       Admission admission;
       if (!fs.admit(handle, entry, &admission).ok() || !admission.candidate) continue;
+      // A mount point's volume is known without touching what is mounted.
       FolderId id;
-      if (sameVolumeOnly && (!fs.entryId(handle, name, &id).ok() || id.volume != own.volume)) {
+      std::uint64_t mounted = 0;
+      if (sameVolumeOnly &&
+          (fs.mountedVolume(handle, name, &mounted)
+               ? mounted != own.volume
+               : !fs.entryId(handle, name, &id).ok() || id.volume != own.volume)) {
         continue;
       }
       best.take(r, name);

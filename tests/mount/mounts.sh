@@ -112,6 +112,7 @@ a stale mount|0|cd $top/stale/alpha_live/x|$stale_notice\n|-|-C stale alph x
 a stale mount, --list|0|$top/stale/alpha_live/x\n|$stale_notice\n|-|-l -C stale alph x
 the answer written, a worker stuck ahead is not waited for|0|cd $top/ahead/a1/x||HOPDIR_PARALLEL_AFTER=0 HOPDIR_TIMEOUT=30|-C ahead a x
 --one-file-system knows the mount point without entering it|0|cd $top/t/alpha_live/x||-|--one-file-system -C t alph x
+--one-file-system, no guess from inside it, the guard off|1||$NOT_FOUND Nothing in $top/t matches "alpah". Closest: "alpha_live".|HOPDIR_TIMEOUT=0|--one-file-system -C t alpah x
 --one-file-system, the guard off|0|cd $top/t/alpha_live/x||HOPDIR_TIMEOUT=0|--one-file-system -C t alph x
 a longer deadline|0|cd $top/t/alpha_live/x|hopdir: $top/t/alpha_dead: no answer in 2 s; skipped\n|HOPDIR_TIMEOUT=2|-C t alph x
 EOF_CASES
