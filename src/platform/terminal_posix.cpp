@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -95,6 +96,11 @@ class PosixTerminal final : public Terminal {
   void endProcess(int code) override {
 #if defined(__SANITIZE_ADDRESS__)
     __lsan_do_leak_check();  // as a normal exit would
+#endif
+#if defined(__SANITIZE_THREAD__) && defined(SYS_exit_group)
+    // ThreadSanitizer's own _exit waits a second where threads still run;
+    // its reports are written as it finds them.
+    syscall(SYS_exit_group, code);
 #endif
     _exit(code);
   }
