@@ -9,6 +9,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -73,7 +74,8 @@ Outcome closedWith(int fd, Outcome o) {
 // stop answering is parsed at once; a run without one pays for the read
 // and a scan.
 void MountGuard::setUp(unsigned deadlineSeconds) {
-  deadlineSeconds_ = deadlineSeconds;
+  // A week at most: poll() takes milliseconds as an int.
+  deadlineSeconds_ = std::min(deadlineSeconds, 7u * 24 * 3600);
   int fd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
   if (fd < 0) return;
   char buffer[16384];
@@ -120,9 +122,8 @@ Outcome MountGuard::helperOpen(int base, std::uint32_t tag, std::string_view res
   HelperRequest request{HelperOp::Open};
   HelperReply reply;
   int received = -1, error = 0;
-  if (!helper().call(request, base == AT_FDCWD ? -1 : base, rest,
-                     static_cast<int>(deadlineSeconds_ * 1000), &reply, nullptr, &received,
-                     &error)) {
+  if (!helper().call(request, base == AT_FDCWD ? -1 : base, rest, deadlineMs(), &reply, nullptr,
+                     &received, &error)) {
     return gaveUp(tag, error);
   }
   if (reply.error != 0) return guardedFailure(reply.error);
@@ -138,8 +139,7 @@ Outcome MountGuard::helperStat(int base, std::uint32_t tag, std::string_view nam
   HelperRequest request{HelperOp::Stat, flags};
   HelperReply reply;
   int received = -1, error = 0;
-  if (!helper().call(request, base, name, static_cast<int>(deadlineSeconds_ * 1000), &reply,
-                     nullptr, &received, &error)) {
+  if (!helper().call(request, base, name, deadlineMs(), &reply, nullptr, &received, &error)) {
     return gaveUp(tag, error);
   }
   if (received >= 0) close(received);
@@ -157,8 +157,7 @@ Outcome MountGuard::list(FolderHandle folder, bool fromStart, char* entries, lon
   HelperRequest request{HelperOp::List, fromStart ? 1 : 0};
   HelperReply reply;
   int received = -1, error = 0;
-  if (!helper().call(request, fdOf(folder), {}, static_cast<int>(deadlineSeconds_ * 1000), &reply,
-                     entries, &received, &error)) {
+  if (!helper().call(request, fdOf(folder), {}, deadlineMs(), &reply, entries, &received, &error)) {
     return gaveUp(tag, error);
   }
   if (received >= 0) close(received);
@@ -383,8 +382,7 @@ Outcome MountGuard::reachable(std::string_view path, std::uint64_t device, std::
     return Outcome{Status::Skipped, NO_ANSWER};
   }
   bool answered =
-      helper().call(request, fdOf(parent), last, static_cast<int>(deadlineSeconds_ * 1000), &reply,
-                    nullptr, &received, &error);
+      helper().call(request, fdOf(parent), last, deadlineMs(), &reply, nullptr, &received, &error);
   close(fdOf(parent));
   if (!answered) return gaveUp(parentTag, error);
   if (received >= 0) close(received);

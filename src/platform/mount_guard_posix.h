@@ -72,6 +72,7 @@ class MountGuard {
   Outcome list(FolderHandle folder, bool fromStart, char* entries, long* length);
 
  private:
+  int deadlineMs() const { return static_cast<int>(deadlineSeconds_) * 1000; }
   std::uint32_t tagOf(const Mount* mount) const;
   std::uint32_t tagOfId(std::uint64_t mountId) const;
   bool dead(std::uint32_t tag) const;
