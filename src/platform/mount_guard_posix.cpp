@@ -116,17 +116,33 @@ Outcome MountGuard::guardedFailure(int error) {
   return failedWith(error);
 }
 
-Outcome MountGuard::helperOpen(int base, std::uint32_t tag, std::string_view rest,
-                               FolderHandle* folder) {
+// One call of this thread's helper, for a folder on the mount `tag` (0: on
+// none known): Ok with `reply`, whose error may still be set, and a
+// descriptor it opened in `*received`, or -1; otherwise what giving up came
+// to. A descriptor that is not wanted is closed.
+Outcome MountGuard::ask(std::uint32_t tag, const HelperRequest& request, int fd,
+                        std::string_view name, char* data, HelperReply* reply, int* received) {
   if (dead(tag)) return Outcome{Status::Skipped, NO_ANSWER};
-  HelperRequest request{HelperOp::Open};
-  HelperReply reply;
-  int received = -1, error = 0;
-  if (!helper().call(request, base == AT_FDCWD ? -1 : base, rest, deadlineMs(), &reply, nullptr,
-                     &received, &error)) {
+  int own = -1, error = 0;
+  if (!helper().call(request, fd, name, deadlineMs(), reply, data, &own, &error)) {
     return gaveUp(tag, error);
   }
-  if (reply.error != 0) return guardedFailure(reply.error);
+  if (received != nullptr) {
+    *received = own;
+  } else if (own >= 0) {
+    close(own);
+  }
+  return Outcome{};
+}
+
+Outcome MountGuard::helperOpen(int base, std::uint32_t tag, std::string_view rest,
+                               FolderHandle* folder) {
+  HelperReply reply;
+  int received = -1;
+  Outcome o = ask(tag, HelperRequest{HelperOp::Open}, base == AT_FDCWD ? -1 : base, rest, nullptr,
+                  &reply, &received);
+  if (!o.ok()) return o;
+  if (reply.error != 0) return closedWith(received, guardedFailure(reply.error));
   if (received < 0) return failedWith(EIO);
   // Mount 0: on the mount of `base`, whose tag is `tag`.
   *folder = handleOf(received, reply.mountId == 0 ? tag : tagOfId(reply.mountId));
@@ -135,14 +151,9 @@ Outcome MountGuard::helperOpen(int base, std::uint32_t tag, std::string_view res
 
 Outcome MountGuard::helperStat(int base, std::uint32_t tag, std::string_view name, int flags,
                                struct stat* st) {
-  if (dead(tag)) return Outcome{Status::Skipped, NO_ANSWER};
-  HelperRequest request{HelperOp::Stat, flags};
   HelperReply reply;
-  int received = -1, error = 0;
-  if (!helper().call(request, base, name, deadlineMs(), &reply, nullptr, &received, &error)) {
-    return gaveUp(tag, error);
-  }
-  if (received >= 0) close(received);
+  Outcome o = ask(tag, HelperRequest{HelperOp::Stat, flags}, base, name, nullptr, &reply, nullptr);
+  if (!o.ok()) return o;
   if (reply.error != 0) return guardedFailure(reply.error);
   *st = {};
   st->st_mode = static_cast<mode_t>(reply.mode);
@@ -152,15 +163,10 @@ Outcome MountGuard::helperStat(int base, std::uint32_t tag, std::string_view nam
 }
 
 Outcome MountGuard::list(FolderHandle folder, bool fromStart, char* entries, long* length) {
-  const std::uint32_t tag = folderTag(folder);
-  if (dead(tag)) return Outcome{Status::Skipped, NO_ANSWER};
-  HelperRequest request{HelperOp::List, fromStart ? 1 : 0};
   HelperReply reply;
-  int received = -1, error = 0;
-  if (!helper().call(request, fdOf(folder), {}, deadlineMs(), &reply, entries, &received, &error)) {
-    return gaveUp(tag, error);
-  }
-  if (received >= 0) close(received);
+  Outcome o = ask(folderTag(folder), HelperRequest{HelperOp::List, fromStart ? 1 : 0}, fdOf(folder),
+                  {}, entries, &reply, nullptr);
+  if (!o.ok()) return o;
   if (reply.error != 0) {
     Outcome o = readFailed(reply.error);
     return o.status == Status::Failed ? guardedFailure(reply.error) : o;
@@ -372,20 +378,12 @@ Outcome MountGuard::reachable(std::string_view path, std::uint64_t device, std::
   Outcome o = open(
       NO_FOLDER, cut == 0 ? std::string_view("/") : std::string_view(full).substr(0, cut), &parent);
   if (!o.ok()) return o;
-  const std::uint32_t parentTag = folderTag(parent);
   std::string last = cut + 1 < full.size() ? full.substr(cut + 1) : std::string(".");
-  HelperRequest request{HelperOp::Check, 0, device, inode};
   HelperReply reply;
-  int received = -1, error = 0;
-  if (dead(parentTag)) {
-    close(fdOf(parent));
-    return Outcome{Status::Skipped, NO_ANSWER};
-  }
-  bool answered =
-      helper().call(request, fdOf(parent), last, deadlineMs(), &reply, nullptr, &received, &error);
+  o = ask(folderTag(parent), HelperRequest{HelperOp::Check, 0, device, inode}, fdOf(parent), last,
+          nullptr, &reply, nullptr);
   close(fdOf(parent));
-  if (!answered) return gaveUp(parentTag, error);
-  if (received >= 0) close(received);
+  if (!o.ok()) return o;
   if (reply.error != 0) return guardedFailure(reply.error);
   return Outcome{};
 }

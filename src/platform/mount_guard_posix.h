@@ -24,6 +24,7 @@
 #include <string_view>
 
 #include "platform/file_system.h"
+#include "platform/mount_helper_posix.h"
 #include "platform/mount_table.h"
 
 inline int fdOf(FolderHandle folder) { return static_cast<int>(folder & 0xffffffff); }
@@ -77,6 +78,8 @@ class MountGuard {
   std::uint32_t tagOfId(std::uint64_t mountId) const;
   bool dead(std::uint32_t tag) const;
   Outcome gaveUp(std::uint32_t tag, int error);
+  Outcome ask(std::uint32_t tag, const HelperRequest& request, int fd, std::string_view name,
+              char* data, HelperReply* reply, int* received);
   Outcome helperOpen(int base, std::uint32_t tag, std::string_view rest, FolderHandle* folder);
   Outcome helperStat(int base, std::uint32_t tag, std::string_view name, int flags,
                      struct stat* st);
