@@ -117,6 +117,29 @@ the answer written, a worker stuck ahead is not waited for|0|cd $top/ahead/a1/x|
 a longer deadline|0|cd $top/t/alpha_live/x|hopdir: $top/t/alpha_dead: no answer in 2 s; skipped\n|HOPDIR_TIMEOUT=2|-C t alph x
 EOF_CASES
 
+# Where the kernel has no openat2 (strace makes it fail with ENOSYS in
+# hopdir; not in the helper, which strace would then wait for as it waits
+# on the dead mount), the mount table alone tells where mounts are.
+if command -v strace >/dev/null; then
+  no_openat2=(strace -qq -o /dev/null -e trace=openat2 -e inject=openat2:error=ENOSYS)
+  while IFS='|' read -r name code want_out want_err args; do
+    read -r -a argv <<<"$args"
+    printf -v want_out '%b' "$want_out"
+    printf -v want_err '%b' "$want_err"
+    check "without openat2: $name" "$code" "$want_out" "$want_err" \
+      timeout -s KILL 6 "${no_openat2[@]}" "$bin" "${argv[@]}"
+  done <<EOF_CASES
+the dead mount tried first|0|cd $top/t/alpha_live/x|$(notice t/alpha_dead)\n|-C t alph x
+a link into the dead mount|0|cd $top/u/zal/x|$(notice u/alink)\n|-C u al x
+a slow mount searched to its end|0|cd $top/slow/deep/a/b/c||-C slow dee a b c
+a stale mount|0|cd $top/stale/alpha_live/x|$stale_notice\n|-C stale alph x
+--one-file-system|0|cd $top/t/alpha_live/x||--one-file-system -C t alph x
+EOF_CASES
+else
+  echo "FAIL: strace is missing"
+  failures=$((failures + 1))
+fi
+
 # c DIR FRAGMENT in bash, through the dead mount: the shell is back at once,
 # in the right folder, under its strict mode and with a home of its own.
 mkdir -p home
