@@ -12,8 +12,9 @@ if [[ ! -c /dev/fuse ]]; then
   exit 1
 fi
 # libfuse3 and pkg-config build the tests' file system; fuse3 unmounts it;
-# tmux is the real terminal the Ctrl-C case types at.
-apt-get install -y cmake g++ pkg-config libfuse3-dev fuse3 tmux util-linux
+# tmux is the real terminal the Ctrl-C case types at; strace takes openat2
+# away for the cases of kernels without it.
+apt-get install -y cmake g++ pkg-config libfuse3-dev fuse3 tmux util-linux strace
 
 # run_mount_tests DIR [PREFIX...]: builds hopdir and the tests' file
 # system in DIR and runs the mount tests, PREFIX before ctest; none may be
