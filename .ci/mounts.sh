@@ -11,7 +11,8 @@ if [[ ! -c /dev/fuse ]]; then
   echo "CI: /dev/fuse is missing: the mount tests need FUSE (run the container with --device /dev/fuse)"
   exit 1
 fi
-# libfuse3 and pkg-config build the tests' file system; fuse3 unmounts it;
+# libfuse3 and pkg-config build the tests' file system, fuse3 has the tools it
+# mounts with;
 # tmux is the real terminal the Ctrl-C case types at; strace takes openat2
 # away for the cases of kernels without it.
 apt-get install -y cmake g++ pkg-config libfuse3-dev fuse3 tmux util-linux strace
