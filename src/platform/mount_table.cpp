@@ -2,6 +2,7 @@
 // the look-ups by ID, by mount point and by a path below one.
 #include "platform/mount_table.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 
@@ -9,6 +10,7 @@ namespace {
 
 // "\040" and the like stand for a space, a tab, a line feed or a backslash.
 std::string unescaped(std::string_view field) {
+  if (field.find('\\') == std::string_view::npos) return std::string(field);
   std::string out;
   out.reserve(field.size());
   for (std::size_t i = 0; i < field.size(); ++i) {
@@ -49,28 +51,41 @@ std::uint64_t deviceOf(std::uint64_t major, std::uint64_t minor) {
 }
 
 // "36 35 98:0 /root /point opts [optional...] - type source superopts"
+// Only the fields it keeps are looked at, one after the other.
 bool parseLine(std::string_view line, Mount* mount) {
-  std::vector<std::string_view> fields;
-  std::size_t at = 0;
-  while (at < line.size()) {
+  std::string_view id, device, point, type;
+  bool typeNext = false;
+  std::size_t index = 0;
+  for (std::size_t at = 0; at < line.size() && type.empty();) {
     std::size_t end = line.find(' ', at);
     if (end == std::string_view::npos) end = line.size();
-    if (end > at) fields.push_back(line.substr(at, end - at));
+    if (end > at) {
+      std::string_view field = line.substr(at, end - at);
+      if (typeNext) {
+        type = field;
+      } else if (index == 0) {
+        id = field;
+      } else if (index == 2) {
+        device = field;
+      } else if (index == 4) {
+        point = field;
+      } else if (index >= 6 && field == "-") {
+        typeNext = true;
+      }
+      ++index;
+    }
     at = end + 1;
   }
-  std::size_t dash = 6;
-  while (dash < fields.size() && fields[dash] != "-") ++dash;
-  if (fields.size() < 7 || dash + 1 >= fields.size()) return false;
-  std::string_view device = fields[2];
+  if (type.empty()) return false;
   std::size_t colon = device.find(':');
   std::uint64_t major = 0, minor = 0;
-  if (!number(fields[0], &mount->id) || colon == std::string_view::npos ||
+  if (!number(id, &mount->id) || colon == std::string_view::npos ||
       !number(device.substr(0, colon), &major) || !number(device.substr(colon + 1), &minor)) {
     return false;
   }
   mount->device = deviceOf(major, minor);
-  mount->point = unescaped(fields[4]);
-  mount->type = unescaped(fields[dash + 1]);
+  mount->point = unescaped(point);
+  mount->type = unescaped(type);
   mount->mayStopAnswering = mayStopAnswering(mount->type);
   return true;
 }
@@ -155,6 +170,8 @@ bool MountTable::anyMayStopAnswering(std::string_view mountinfo) {
 
 MountTable MountTable::parse(std::string_view mountinfo) {
   MountTable table;
+  table.mounts_.reserve(
+      static_cast<std::size_t>(std::count(mountinfo.begin(), mountinfo.end(), '\n') + 1));
   std::size_t at = 0;
   while (at < mountinfo.size()) {
     std::size_t end = mountinfo.find('\n', at);
