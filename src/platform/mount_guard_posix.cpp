@@ -70,21 +70,41 @@ Outcome closedWith(int fd, Outcome o) {
 
 }  // namespace
 
+namespace {
+
+// Reads /proc/self/mountinfo into `small` where it fits, as it nearly
+// always does, else into `large`: the text, empty where there is none.
+std::string_view readMountInfo(char* small, std::size_t size, std::string* large) {
+  int fd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::size_t length = 0;
+  for (ssize_t n; length < size && (n = read(fd, small + length, size - length)) > 0;) {
+    length += static_cast<std::size_t>(n);
+  }
+  if (length == size) {
+    large->assign(small, length);
+    char more[4096];
+    for (ssize_t n; (n = read(fd, more, sizeof more)) > 0;) {
+      large->append(more, static_cast<std::size_t>(n));
+    }
+  }
+  close(fd);
+  return length == size ? std::string_view(*large) : std::string_view(small, length);
+}
+
+}  // namespace
+
 // Every run reads the table, so only a table that holds a mount that can
 // stop answering is parsed at once; a run without one pays for the read
 // and a scan.
 void MountGuard::setUp(unsigned deadlineSeconds) {
   // A week at most: poll() takes milliseconds as an int.
   deadlineSeconds_ = std::min(deadlineSeconds, 7u * 24 * 3600);
-  int fd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return;
-  char buffer[16384];
-  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) {
-    mountinfo_.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(fd);
-  if (deadlineSeconds == 0 || !MountTable::anyMayStopAnswering(mountinfo_)) return;
-  std::call_once(tableParsed_, [&] { table_ = MountTable::parse(mountinfo_); });
+  char small[16384];
+  std::string large;
+  std::string_view text = readMountInfo(small, sizeof small, &large);
+  if (deadlineSeconds == 0 || !MountTable::anyMayStopAnswering(text)) return;
+  std::call_once(tableParsed_, [&] { table_ = MountTable::parse(text); });
   dead_ = std::make_unique<std::atomic<bool>[]>(table_.mounts().size() + 1);
   on_ = true;
 }
@@ -199,7 +219,12 @@ const Mount* MountGuard::mountPointAt(int parent, std::string_view name, bool* k
 
 bool MountGuard::mountedDevice(FolderHandle parent, std::string_view name, std::uint64_t* device) {
   if (folderTag(parent) != 0) return false;
-  std::call_once(tableParsed_, [&] { table_ = MountTable::parse(mountinfo_); });
+  // Read again: a run without --one-file-system keeps no copy.
+  std::call_once(tableParsed_, [&] {
+    char small[16384];
+    std::string large;
+    table_ = MountTable::parse(readMountInfo(small, sizeof small, &large));
+  });
   bool known = false;
   const Mount* m = mountPointAt(fdOf(parent), name, &known);
   if (!known) return false;

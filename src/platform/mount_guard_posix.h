@@ -90,8 +90,8 @@ class MountGuard {
   bool on_ = false;
   std::atomic<bool> openat2_{true};  // false once the kernel says it has none
   unsigned deadlineSeconds_ = 0;
-  std::string mountinfo_;       // as read, parsed only where needed:
-  std::once_flag tableParsed_;  // where the guard is on, or for mountedDevice
+  // Parsed only where needed: where the guard is on, or for mountedDevice.
+  std::once_flag tableParsed_;
   MountTable table_;
   // One flag per mount of the table, and one for mounts it does not know:
   // a mount that did not answer is not asked again.

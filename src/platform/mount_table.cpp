@@ -143,9 +143,9 @@ bool mayStopAnswering(std::string_view type) {
 }
 
 bool MountTable::anyMayStopAnswering(std::string_view mountinfo) {
-  // The type follows the first " - " of a line; no field before it holds a
-  // bare " - ", as blanks in them are escaped. Hyphens are rarer than
-  // blanks: they are what is looked for.
+  // The type follows the one " - " of each line: no other field holds a
+  // bare "-" (a path begins with "/", options and tags are words, blanks in
+  // names are escaped). Hyphens are rarer than blanks: they are looked for.
   const char* p = mountinfo.data();
   const char* const end = p + mountinfo.size();
   while (p < end) {
@@ -154,16 +154,15 @@ bool MountTable::anyMayStopAnswering(std::string_view mountinfo) {
     if (dash == nullptr) return false;
     p = dash + 1;
     if (dash == mountinfo.data() || dash[-1] != ' ' || p >= end || *p != ' ') continue;
-    std::string_view type(p + 1, static_cast<std::size_t>(end - p - 1));
-    type = type.substr(0, type.find_first_of(" \n"));
-    if (type.find('\\') != std::string_view::npos ? mayStopAnswering(unescaped(type))
-                                                  : mayStopAnswering(type)) {
+    const char* type = p + 1;
+    const char* stop = type;
+    while (stop < end && *stop != ' ' && *stop != '\n') ++stop;
+    std::string_view name(type, static_cast<std::size_t>(stop - type));
+    if (name.find('\\') != std::string_view::npos ? mayStopAnswering(unescaped(name))
+                                                  : mayStopAnswering(name)) {
       return true;
     }
-    const char* line =
-        static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-    if (line == nullptr) return false;
-    p = line + 1;
+    p = stop;
   }
   return false;
 }
