@@ -121,7 +121,9 @@ EOF_CASES
 # hopdir; not in the helper, which strace would then wait for as it waits
 # on the dead mount), the mount table alone tells where mounts are.
 if command -v strace >/dev/null; then
-  no_openat2=(strace -qq -o /dev/null -e trace=openat2 -e inject=openat2:error=ENOSYS)
+  # LeakSanitizer cannot run under ptrace.
+  no_openat2=(env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+    strace -qq -o /dev/null -e trace=openat2 -e inject=openat2:error=ENOSYS)
   while IFS='|' read -r name code want_out want_err args; do
     read -r -a argv <<<"$args"
     printf -v want_out '%b' "$want_out"
