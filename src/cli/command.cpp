@@ -92,6 +92,10 @@ constexpr const char* HELP =
     "  -h, --help          show this help\n"
     "  -V, --version       show the version\n"
     "\n"
+    "A network or FUSE mount that gives no answer within HOPDIR_TIMEOUT seconds\n"
+    "(1 unless set; 0 waits as long as it takes), or has gone stale, is skipped as\n"
+    "if empty, and a line on the terminal names it.\n"
+    "\n"
     "hopdir only prints; the shell function c changes folder. Set it up with\n"
     "one line in the shell's start-up file:\n"
     "  bash, ~/.bashrc                   eval \"$(hopdir --init bash)\"\n"
@@ -213,7 +217,7 @@ class SearchRun {
 
   // The first path as "cd PATH".
   int first() {
-    SearchResult result = search_.next();
+    SearchResult result = next();
     if (result == SearchResult::Found) return writeOut(terminal_, "cd " + search_.path());
     return ended(result, false);
   }
@@ -223,8 +227,8 @@ class SearchRun {
   int all(bool nulEnded) {
     search_.wantAll();
     bool written = false;
-    SearchResult result = search_.next();
-    for (; result == SearchResult::Found; result = search_.next()) {
+    SearchResult result = next();
+    for (; result == SearchResult::Found; result = next()) {
       std::string line = search_.path();
       line.push_back(nulEnded ? '\0' : '\n');
       Outcome out = terminal_.stdoutWrite(line);
@@ -238,6 +242,16 @@ class SearchRun {
   }
 
  private:
+  // The next result, after one line for each folder the search gave up on
+  // on its way there, in trial order: what it left out may well be there.
+  SearchResult next() {
+    SearchResult result = search_.next();
+    for (const SearchSkip& skip : search_.takeSkipped()) {
+      terminal_.consoleWrite("hopdir: " + skip.folder + ": " + skip.cause + "; skipped\n");
+    }
+    return result;
+  }
+
   // After the last path: a failure, or nothing found at all, said.
   int ended(SearchResult result, bool written) {
     if (result == SearchResult::Failed) {
@@ -292,6 +306,12 @@ class SearchRun {
 // A search for the first path, or with --list for every one.
 int searchMode(FileSystem& files, Terminal& terminal, const Options& options,
                std::vector<std::string> fragments) {
+  // HOPDIR_TIMEOUT: how many seconds a call may wait on a mount that can
+  // stop answering (a network or FUSE mount whose server has gone) before
+  // its folder is skipped; 0 waits for as long as it takes.
+  std::size_t deadline = 1;
+  environmentNumber(terminal, "HOPDIR_TIMEOUT", &deadline);
+  files.setAnswerDeadline(static_cast<unsigned>(deadline));
   // A first fragment that begins with a full stop starts at the current folder.
   const bool fromCurrent = options.from.empty() && fragments[0].starts_with('.');
   if (fromCurrent) fragments[0].erase(0, 1);
@@ -303,7 +323,12 @@ int searchMode(FileSystem& files, Terminal& terminal, const Options& options,
   const WalkSettings settings = walkSettings(terminal, options);
   Search search(files, std::move(fragments), std::move(startPath), fromCurrent, settings);
   SearchRun searchRun{files, terminal, search, typed, settings};
-  return options.list ? searchRun.all(options.nulEnded) : searchRun.first();
+  const int code = options.list ? searchRun.all(options.nulEnded) : searchRun.first();
+  // Once everything is written the process ends at once: a worker still at
+  // work ahead of the answer (waiting on a slow mount, say) holds nothing
+  // up.
+  terminal.endProcess(code);
+  return code;
 }
 
 int run(FileSystem& files, Terminal& terminal, int argc, char** argv) {

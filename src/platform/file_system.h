@@ -28,6 +28,10 @@ enum class Status {
   Nothing,
   // No descriptor or handle is free: close some and try again.
   OutOfHandles,
+  // A folder or entry on a mount that did not answer in time, or whose
+  // server has gone (a stale mount): it yields nothing, as Nothing, but the
+  // run names it, as what it leaves out may well be there.
+  Skipped,
   // Anything else (an I/O error, no memory): the run reports it and fails.
   Failed,
 };
@@ -140,6 +144,15 @@ class FileSystem {
   // to, links followed.
   virtual Outcome entryId(FolderHandle parent, std::string_view name, FolderId* id) = 0;
 
+  // Whether entry `name` of the open `parent` is a mount point, told
+  // without touching what is mounted there; where it is, `*volume` is the
+  // volume it holds. False where it is none, or cannot be told so: the
+  // caller then opens it to learn its identity.
+  virtual bool mountedVolume(FolderHandle parent, std::string_view name, std::uint64_t* volume) {
+    (void)parent, (void)name, (void)volume;
+    return false;
+  }
+
   // Closes an open folder. Never fails.
   virtual void close(FolderHandle folder) = 0;
 
@@ -158,6 +171,12 @@ class FileSystem {
 
   // The words for an Outcome's error code.
   virtual std::string describe(int error) const = 0;
+
+  // How long a call may wait on a mount that can stop answering before it
+  // is given up (Skipped); 0 for as long as it takes. Once, before the
+  // first call that opens a folder; where it is never called, or on
+  // systems whose calls cannot be given up, calls take as long as they do.
+  virtual void setAnswerDeadline(unsigned seconds) { (void)seconds; }
 
   // How many threads may walk at once with this file system: 1 where it
   // serves one thread only.

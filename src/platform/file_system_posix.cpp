@@ -23,11 +23,13 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
 
 #include "platform/listing_posix.h"
+#include "platform/mount_guard_posix.h"
 #include "platform/platform_posix.h"
 #include "platform/status_posix.h"
 
@@ -35,7 +37,8 @@ namespace {
 
 constexpr int DIR_FLAGS = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
-// Opens `rest` relative to `base`, in pieces shorter than PATH_MAX.
+}  // namespace
+
 int openRelative(int base, std::string_view rest) {
   int at = base;
   auto closeAt = [&] {
@@ -68,6 +71,35 @@ int openRelative(int base, std::string_view rest) {
   }
 }
 
+// Resolves the path as cd will, in pieces beyond PATH_MAX, and asks for
+// search permission with the effective ids, as changing into it needs.
+int reachableError(std::string_view path, std::uint64_t device, std::uint64_t inode) {
+  std::size_t cut = path.rfind('/');
+  int base = AT_FDCWD;
+  std::string last;
+  if (path.size() < PATH_MAX) {
+    last.assign(path.empty() ? std::string_view("/") : path);
+  } else {
+    base = openRelative(AT_FDCWD, path.substr(0, cut));
+    if (base < 0) return errno;
+    last.assign(path.substr(cut + 1));
+  }
+  struct stat st;
+  int error = 0;
+  if (fstatat(base, last.c_str(), &st, 0) != 0) {
+    error = errno;
+  } else if (!S_ISDIR(st.st_mode) || static_cast<std::uint64_t>(st.st_dev) != device ||
+             static_cast<std::uint64_t>(st.st_ino) != inode) {
+    error = ENOENT;
+  } else if (faccessat(base, last.c_str(), X_OK, AT_EACCESS) != 0) {
+    error = errno;
+  }
+  if (base != AT_FDCWD) ::close(base);
+  return error;
+}
+
+namespace {
+
 FolderId idOf(const struct stat& st) {
   return FolderId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
@@ -85,35 +117,52 @@ class PosixFileSystem final : public FileSystem {
   char pathSeparator() const override { return '/'; }
 
   Outcome openCurrent(FolderHandle* folder) override {
+    if (guard_.on()) return guard_.open(NO_FOLDER, ".", folder);
     return opened(openRelative(AT_FDCWD, "."), folder);
   }
 
   Outcome openPath(std::string_view path, FolderHandle* folder) override {
-    return opened(openRelative(AT_FDCWD, path.empty() ? std::string_view("/") : path), folder);
+    std::string_view from = path.empty() ? std::string_view("/") : path;
+    if (guard_.on()) return guard_.open(NO_FOLDER, from, folder);
+    return opened(openRelative(AT_FDCWD, from), folder);
   }
 
   Outcome openBelow(FolderHandle parent, std::string_view relative, FolderHandle* folder) override {
+    if (guard_.on()) return guard_.open(parent, relative, folder);
     return opened(openRelative(static_cast<int>(parent), relative), folder);
   }
 
   Outcome folderId(FolderHandle folder, FolderId* id) override {
     struct stat st;
-    if (fstat(static_cast<int>(folder), &st) != 0) return failed();
+    if (folderTag(folder) != 0) {
+      Outcome o = guard_.stat(folder, "", AT_EMPTY_PATH, &st);
+      if (!o.ok()) return o;
+    } else if (fstat(fdOf(folder), &st) != 0) {
+      return failed();
+    }
     *id = idOf(st);
     return Outcome{};
   }
 
   Outcome entryId(FolderHandle parent, std::string_view name, FolderId* id) override {
     struct stat st;
-    if (fstatat(static_cast<int>(parent), std::string(name).c_str(), &st, 0) != 0) return failed();
+    Outcome o = statEntry(parent, name, 0, &st);
+    if (!o.ok()) return o;
     if (!S_ISDIR(st.st_mode)) return failedWith(ENOTDIR);
     *id = idOf(st);
     return Outcome{};
   }
 
-  void close(FolderHandle folder) override { ::close(static_cast<int>(folder)); }
+  // From the mount table: what is mounted there is never asked.
+  bool mountedVolume(FolderHandle parent, std::string_view name, std::uint64_t* volume) override {
+    std::call_once(guardSetUp_, [&] { guard_.setUp(0); });
+    return guard_.mountedDevice(parent, name, volume);
+  }
+
+  void close(FolderHandle folder) override { ::close(fdOf(folder)); }
 
   std::unique_ptr<FolderReader> newReader() override {
+    if (guard_.on()) return guard_.newReader();
     return std::make_unique<PosixFolderReader>();
   }
 
@@ -131,49 +180,39 @@ class PosixFileSystem final : public FileSystem {
       return Outcome{};
     }
     if (entry.kind == EntryKind::Other) return Outcome{};
-    int fd = static_cast<int>(parent);
+    std::string_view name(entry.name, entry.nameLength);
     struct stat st;
     if (entry.kind == EntryKind::Unknown) {
-      if (fstatat(fd, entry.name, &st, AT_SYMLINK_NOFOLLOW) != 0) return failed();
+      Outcome o = statEntry(parent, name, AT_SYMLINK_NOFOLLOW, &st);
+      if (!o.ok()) return o;
       if (S_ISDIR(st.st_mode)) {
         admission->candidate = true;
         return Outcome{};
       }
       if (!S_ISLNK(st.st_mode)) return Outcome{};
     }
-    if (fstatat(fd, entry.name, &st, 0) != 0) return failed();
+    Outcome o = statEntry(parent, name, 0, &st);
+    if (!o.ok()) return o;
     admission->candidate = S_ISDIR(st.st_mode);
     admission->viaLink = true;
     return Outcome{};
   }
 
-  // Resolves the path as cd will, in pieces beyond PATH_MAX, and asks for
-  // search permission with the effective ids, as changing into it needs.
   Outcome checkReachable(std::string_view path, const FolderId& id) override {
-    std::size_t cut = path.rfind('/');
-    int base = AT_FDCWD;
-    std::string last;
-    if (path.size() < PATH_MAX) {
-      last.assign(path.empty() ? std::string_view("/") : path);
-    } else {
-      base = openRelative(AT_FDCWD, path.substr(0, cut));
-      if (base < 0) return failed();
-      last.assign(path.substr(cut + 1));
-    }
-    struct stat st;
-    Outcome outcome;
-    if (fstatat(base, last.c_str(), &st, 0) != 0) {
-      outcome = failed();
-    } else if (!S_ISDIR(st.st_mode) || !(idOf(st) == id)) {
-      outcome = failedWith(ENOENT);
-    } else if (faccessat(base, last.c_str(), X_OK, AT_EACCESS) != 0) {
-      outcome = failed();
-    }
-    if (base != AT_FDCWD) ::close(base);
-    return outcome;
+    if (guard_.on()) return guard_.reachable(path, id.volume, id.index);
+    int error = reachableError(path, id.volume, id.index);
+    return error == 0 ? Outcome{} : failedWith(error);
   }
 
-  std::string describe(int error) const override { return std::strerror(error); }
+  std::string describe(int error) const override {
+    if (error == NO_ANSWER)
+      return "no answer in " + std::to_string(guard_.deadlineSeconds()) + " s";
+    return std::strerror(error);
+  }
+
+  void setAnswerDeadline(unsigned seconds) override {
+    std::call_once(guardSetUp_, [&] { guard_.setUp(seconds); });
+  }
 
   // On Linux every CPU this process may run on (so `taskset -c 0,1` gives
   // two): each worker has a descriptor table of its own. Elsewhere the
@@ -239,7 +278,7 @@ class PosixFileSystem final : public FileSystem {
 #if defined(__linux__) && !defined(__SANITIZE_THREAD__)
 #ifdef SYS_close_range
     if (unshare(CLONE_FILES) == 0) {
-      auto fd = static_cast<unsigned>(keep);
+      auto fd = static_cast<unsigned>(fdOf(keep));
       if (fd > 3) (void)syscall(SYS_close_range, 3u, fd - 1, 0u);
       (void)syscall(SYS_close_range, std::max(fd + 1, 3u), ~0u, 0u);
     }
@@ -252,14 +291,24 @@ class PosixFileSystem final : public FileSystem {
   }
 
  private:
+  // fstatat, through the guard where it is on; `name` is NUL-terminated
+  // where it comes from a listing, and copied where it need not be.
+  Outcome statEntry(FolderHandle parent, std::string_view name, int flags, struct stat* st) {
+    if (guard_.on()) return guard_.stat(parent, name, flags, st);
+    if (fstatat(fdOf(parent), std::string(name).c_str(), st, flags) != 0) return failed();
+    return Outcome{};
+  }
+
   // /proc/self, /proc/thread-self and /proc/<our pid> name hopdir's own
   // process: the caller's cd would land somewhere else, or nowhere, once
   // hopdir has ended. The statfs is paid only for those three names.
   bool namesThisProcess(FolderHandle parent, std::string_view name) const {
 #ifdef __linux__
     if (name != "self" && name != "thread-self" && name != ownPid_) return false;
+    // A folder on a mount that can stop answering is not /proc.
+    if (folderTag(parent) != 0) return false;
     struct statfs fs;
-    return fstatfs(static_cast<int>(parent), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+    return fstatfs(fdOf(parent), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
 #else
     (void)parent;
     (void)name;
@@ -271,6 +320,8 @@ class PosixFileSystem final : public FileSystem {
 
   const std::string ownPid_;
   std::atomic<bool> tableGrown_{false};
+  std::once_flag guardSetUp_;
+  MountGuard guard_;
 };
 
 }  // namespace

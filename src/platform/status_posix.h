@@ -7,7 +7,8 @@
 #include "platform/file_system.h"
 
 // A folder or entry that is not there for us yields nothing; running out of
-// descriptors can be mended by closing some; anything else is reported.
+// descriptors can be mended by closing some; a stale mount yields nothing
+// but is named; anything else is reported.
 inline Status statusOf(int error) {
   switch (error) {
     case ENOENT:
@@ -22,6 +23,12 @@ inline Status statusOf(int error) {
     case EMFILE:
     case ENFILE:
       return Status::OutOfHandles;
+    // A mount whose server or daemon has gone.
+    case ENOTCONN:
+    case ECONNABORTED:
+    case ESTALE:
+    case EHOSTDOWN:
+      return Status::Skipped;
     default:
       return Status::Failed;
   }

@@ -32,4 +32,9 @@ class Terminal {
 
   // The words for an Outcome's error code.
   virtual std::string describe(int error) const = 0;
+
+  // Ends the process with exit code `code` at once, without waiting for
+  // threads still at work: everything the command had to say is written.
+  // Returns where the caller is to end it (one thread, or a test).
+  virtual void endProcess(int code) { (void)code; }
 };

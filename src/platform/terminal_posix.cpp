@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +12,10 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include "platform/platform_posix.h"
 #include "platform/status_posix.h"
@@ -85,6 +90,20 @@ class PosixTerminal final : public Terminal {
   }
 
   std::string describe(int error) const override { return std::strerror(error); }
+
+  // Every write is already out: nothing is buffered. A worker may be
+  // waiting for a helper's answer on a slow mount; it is not waited for.
+  void endProcess(int code) override {
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_do_leak_check();  // as a normal exit would
+#endif
+#if defined(__SANITIZE_THREAD__) && defined(SYS_exit_group)
+    // ThreadSanitizer's own _exit waits a second where threads still run;
+    // its reports are written as it finds them.
+    syscall(SYS_exit_group, code);
+#endif
+    _exit(code);
+  }
 
  private:
   bool stdoutWasClosed_ = false;

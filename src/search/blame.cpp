@@ -33,15 +33,25 @@ void Blame::excluded(std::size_t fragment) {
   if (any_ && fragment == fragment_) excluded_ = true;
 }
 
+void Blame::skipped(std::string folder, std::string cause) {
+  skipped_.push_back({std::move(folder), std::move(cause)});
+}
+
 void Blame::merge(Blame&& later) {
+  // Room first: short of memory, it changes nothing.
+  skipped_.reserve(skipped_.size() + later.skipped_.size());
+  const bool adds = later.any_ && any_ && later.fragment_ == fragment_;
+  if (adds) linked_.reserve(linked_.size() + later.linked_.size());
+  for (SearchSkip& s : later.skipped_) skipped_.push_back(std::move(s));
+  later.skipped_.clear();
   if (!later.any_) return;
   if (!any_ || later.fragment_ > fragment_) {
+    std::vector<SearchSkip> kept = std::move(skipped_);
     *this = std::move(later);
+    skipped_ = std::move(kept);
     return;
   }
-  if (later.fragment_ < fragment_) return;
-  // Room first: short of memory, it changes nothing.
-  linked_.reserve(linked_.size() + later.linked_.size());
+  if (!adds) return;
   plain_ += later.plain_;
   linked_.merge(later.linked_);
   matched_ = matched_ || later.matched_;

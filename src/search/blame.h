@@ -1,4 +1,5 @@
-// Where a search that found nothing gave up: the deepest fragment looked for
+// Where a search that found nothing gave up, and which folders it skipped
+// on the way because they did not answer: the deepest fragment looked for
 // at all, the first folder in trial order where it was looked for, and how
 // many others. A folder reached through links counts once however many
 // routes lead to it, so the count is the same whether or not a failed
@@ -10,6 +11,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "platform/file_system.h"
 #include "search/search.h"
@@ -23,9 +26,14 @@ class Blame {
   void matched(std::size_t fragment);
   // That listing had a folder that matched but was excluded.
   void excluded(std::size_t fragment);
+  // The folder or entry `folder` (a path string as shown) was given up for
+  // `cause`: it yields nothing, but the user is told.
+  void skipped(std::string folder, std::string cause);
   // Adds what a walk saw after everything this one has.
   void merge(Blame&& later);
   SearchBlame result() const;
+  // What was skipped since the last call, in trial order.
+  std::vector<SearchSkip> takeSkipped() { return std::exchange(skipped_, {}); }
 
  private:
   bool any_ = false;
@@ -35,4 +43,5 @@ class Blame {
   std::unordered_set<FolderId, FolderIdHash> linked_;
   bool matched_ = false;
   bool excluded_ = false;
+  std::vector<SearchSkip> skipped_;  // kept whatever the fragment
 };

@@ -53,7 +53,8 @@ class CandidateRule {
 
   // Whether the folder `id` is kept out (only the last level's result,
   // never entered, may be on another volume).
-  bool keepsOut(const FolderId& id) const { return volumeKnown_ && id.volume != volume_; }
+  bool keepsOut(const FolderId& id) const { return keepsOutVolume(id.volume); }
+  bool keepsOutVolume(std::uint64_t volume) const { return volumeKnown_ && volume != volume_; }
 
  private:
   std::shared_ptr<const Exclusions> exclude_;

@@ -78,6 +78,16 @@ class SearchRoom final : public HandOut, public SpareFolder {
   }
   void hand(std::shared_ptr<WalkTask> range) override { pool_->hand(std::move(range)); }
 
+  // What the sources taken so far skipped, added to `out`.
+  void moveSkipped(std::vector<SearchSkip>* out) {
+    std::vector<SearchSkip> taken = merged_.takeSkipped();
+    if (out->empty()) {
+      out->swap(taken);
+    } else {
+      for (SearchSkip& s : taken) out->push_back(std::move(s));
+    }
+  }
+
   void startAtRoot(Folder start, const std::string& startPath, const FolderId* startId) {
     auto walk = std::make_shared<Walk>(fs_, plan_, stop_, *reader_);
     walk->startAtRoot(std::move(start), startPath, startId);
@@ -198,14 +208,19 @@ std::optional<SearchResult> SearchRoom::stepWalk(Outcomes out) {
     case WalkStep::Paused:
       startWorkers();
       return std::nullopt;
-    case WalkStep::Found:
+    case WalkStep::Found: {
+      // What it skipped on the way is told before the path.
+      Blame seen = walk.takeBlame();
       try {
+        merged_.merge(std::move(seen));
         *out.path = walk.path();
       } catch (const std::bad_alloc&) {
+        walk.putBackBlame(std::move(seen));
         walk.undoFound();
         throw;
       }
       return SearchResult::Found;
+    }
     case WalkStep::Failed:
       *out.failure = walk.takeFailure();
       return SearchResult::Failed;
@@ -261,6 +276,7 @@ std::optional<SearchResult> SearchRoom::stepTask(Outcomes out) {
     case WorkPool::Take::Item:
       switch (item->kind) {
         case WalkTask::Item::Kind::Path:
+          merged_.merge(std::move(item->before));
           *out.path = std::move(item->path);
           ++top.read;
           return SearchResult::Found;
@@ -312,6 +328,10 @@ std::optional<SearchResult> Search::start() {
   started_ = true;
   FolderHandle handle = NO_FOLDER;
   Outcome o = fromCurrent_ ? fs_.openCurrent(&handle) : fs_.openPath(startPath_, &handle);
+  if (o.status == Status::Skipped) {
+    skipped_.push_back({shownPath(startPath_, fs_.pathSeparator()), fs_.describe(o.error)});
+    o.status = Status::Nothing;
+  }
   if (o.status == Status::Nothing) {
     done_ = true;
     return SearchResult::NotFound;
@@ -354,11 +374,14 @@ SearchResult Search::next() {
       if (!room_->retireWorkers()) throw;
     }
     if (!r) continue;
-    // Without wantAll only the first path is ever looked for. Once over,
-    // the workers and the walks go: what the caller does next (the closest
-    // names) has their memory.
-    if (*r != SearchResult::Found || !plan_->wantAll) {
-      done_ = true;
+    room_->moveSkipped(&skipped_);
+    // Without wantAll only the first path is ever looked for. Once it has
+    // failed, the workers and the walks go: what the caller does next (the
+    // closest names) has their memory. A path found keeps them, so that the
+    // caller can write it and end without waiting for a worker still at
+    // work ahead (on a slow mount, say).
+    if (*r != SearchResult::Found || !plan_->wantAll) done_ = true;
+    if (*r != SearchResult::Found) {
       room_.reset();
     }
     return *r;

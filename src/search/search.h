@@ -20,12 +20,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/file_system.h"
 #include "platform/folder.h"
 #include "search/shown.h"
-
 
 // A call that failed for a reason other than "this folder yields nothing".
 struct SearchFailure {
@@ -34,6 +34,14 @@ struct SearchFailure {
 };
 
 enum class SearchResult { Found, NotFound, Failed };
+
+// A folder or entry the search gave up on, though it may hold something: a
+// mount that did not answer in time, or whose server has gone. It yielded
+// nothing.
+struct SearchSkip {
+  std::string folder;  // its path string, as messages show it
+  std::string cause;   // "no answer in 1 s", or the system's words
+};
 
 // After NotFound: the deepest fragment that was looked for at all, the first
 // folder (in trial order) where it was looked for, and in how many others
@@ -98,6 +106,9 @@ class Search {
   const SearchFailure& failure() const { return failure_; }
   // After NotFound.
   const SearchBlame& blame() const { return blame_; }
+  // After any result: what was skipped in trial order before it, since the
+  // last call.
+  std::vector<SearchSkip> takeSkipped() { return std::exchange(skipped_, {}); }
 
  private:
   // Opens the start folder: a result only when the search ends there.
@@ -111,6 +122,7 @@ class Search {
   bool wantAll_ = false;
   bool started_ = false;
   bool done_ = false;
+  std::vector<SearchSkip> skipped_;         // told with the next result
   std::unique_ptr<const SearchPlan> plan_;  // frozen once the search starts
   std::unique_ptr<SearchRoom> room_;        // the walks, and the workers once they start
   std::string path_;

@@ -294,8 +294,14 @@ std::vector<std::string> closestInFolder(FileSystem& fs, std::string_view folder
       }
       Admission admission;
       if (!rule.admit(fs, handle, entry, &admission).ok()) continue;
+      // A mount point's volume is known without touching what is mounted.
       FolderId id;
-      if (sameVolumeOnly && (!fs.entryId(handle, name, &id).ok() || rule.keepsOut(id))) continue;
+      std::uint64_t mounted = 0;
+      if (sameVolumeOnly && (fs.mountedVolume(handle, name, &mounted)
+                                 ? rule.keepsOutVolume(mounted)
+                                 : !fs.entryId(handle, name, &id).ok() || rule.keepsOut(id))) {
+        continue;
+      }
       best.take(r, name);
     }
     reader->end();

@@ -92,6 +92,18 @@ void Walk::enterThread(FolderReader& reader, Walk* outer, const RangeStart& star
   givesBack_ = false;
 }
 
+// A folder or entry given up (Skipped) yields nothing, as Nothing, and is
+// named in the blame, so that it is told in trial order.
+Outcome Walk::noted(Outcome o, std::string_view shown) {
+  if (o.status != Status::Skipped) return o;
+  blame_.skipped(shownPath(shown, plan_.separator), fs_.describe(o.error));
+  return Outcome{Status::Nothing, o.error};
+}
+
+Outcome Walk::noted(Outcome o, std::size_t pathLength) {
+  return noted(o, std::string_view(path_).substr(0, pathLength));
+}
+
 WalkStep Walk::fail(const char* call, std::size_t pathLength, const Outcome& o) {
   failure_.call = call;
   failure_.call.append(" ").append(
@@ -164,6 +176,7 @@ Outcome Walk::ensureOpen(std::size_t L) {
     return fs_.openBelow(at(above - 1).folder.handle(),
                          std::string_view(path_).substr(from, lv.pathLength - from), &handle);
   });
+  o = noted(o, lv.pathLength);
   if (o.status == Status::Nothing) lv.tainted = true;
   if (!o.ok()) return o;
   Folder folder(fs_, handle);
@@ -171,7 +184,7 @@ Outcome Walk::ensureOpen(std::size_t L) {
   // identity was not taken, the final check of every path still holds.
   if (lv.idKnown) {
     FolderId id;
-    o = fs_.folderId(handle, &id);
+    o = noted(fs_.folderId(handle, &id), lv.pathLength);
     if (!o.ok()) return o;
     if (!(id == lv.id)) {
       // Moved or replaced since the walk was there: what it lists now
@@ -187,8 +200,10 @@ Outcome Walk::ensureOpen(std::size_t L) {
 Outcome Walk::openCandidate(std::size_t L, const Candidate& c, FolderHandle* folder) {
   Outcome o = ensureOpen(L - 1);
   if (!o.ok()) return o;
-  return withHandles(
-      L - 1, [&] { return fs_.openBelow(at(L - 1).folder.handle(), at(L).name(c), folder); });
+  return noted(
+      withHandles(L - 1,
+                  [&] { return fs_.openBelow(at(L - 1).folder.handle(), at(L).name(c), folder); }),
+      path_.size());
 }
 
 // Lists level L-1's folder and ranks the names that contain level L's
@@ -229,7 +244,9 @@ Outcome Walk::listLevel(std::size_t L, bool bestOnly, bool rescan, bool* allExcl
   lv.bestOnly = false;
   const std::string& fragment = plan_.fragments[L - 1];
 
-  Outcome o = withHandles(L - 1, [&] { return reader_->begin(parent.folder.handle(), rescan); });
+  Outcome o =
+      noted(withHandles(L - 1, [&] { return reader_->begin(parent.folder.handle(), rescan); }),
+            parent.pathLength);
   if (!o.ok()) return o;
   ListingGuard listing(*reader_);
 
@@ -255,6 +272,12 @@ Outcome Walk::listLevel(std::size_t L, bool bestOnly, bool rescan, bool* allExcl
     // The name test is nearly free; admitting may cost a system call.
     Admission admission;
     Outcome a = plan_.rule.admit(fs_, parent.folder.handle(), entry, &admission);
+    if (a.status == Status::Skipped) {
+      std::string shown(path_, 0, parent.pathLength);
+      shown.push_back(plan_.separator);
+      shown.append(name);
+      a = noted(a, shown);
+    }
     if (a.status == Status::Nothing) continue;
     if (!a.ok()) return a;
     if (bestOnly) {
@@ -267,6 +290,12 @@ Outcome Walk::listLevel(std::size_t L, bool bestOnly, bool rescan, bool* allExcl
     lv.candidates.append(&c, 1);
     lv.names.append(name.data(), name.size());
     lastPos = bestOnly ? pos : std::max(lastPos, pos);
+  }
+  if (o.status == Status::Skipped) {
+    // Given up part way: the folder yields nothing, as an empty one.
+    lv.names.clear();
+    lv.candidates.clear();
+    return noted(o, parent.pathLength);
   }
   if (o.status != Status::Nothing) return o;
 
@@ -281,10 +310,10 @@ Outcome Walk::checkFound(std::size_t L, const Candidate& c) {
   Outcome o = ensureOpen(L - 1);
   if (!o.ok()) return o;
   FolderId id;
-  o = fs_.entryId(at(L - 1).folder.handle(), at(L).name(c), &id);
+  o = noted(fs_.entryId(at(L - 1).folder.handle(), at(L).name(c), &id), path_.size());
   if (!o.ok()) return o;
   // Resolving a path beyond PATH_MAX needs descriptors of its own.
-  o = withHandles(L, [&] { return fs_.checkReachable(path_, id); });
+  o = noted(withHandles(L, [&] { return fs_.checkReachable(path_, id); }), path_.size());
   if (o.status == Status::Nothing) at(L - 1).tainted = true;
   return o;
 }
@@ -483,6 +512,15 @@ std::optional<WalkStep> Walk::checkCandidate(const Candidate& c) {
 // ranks the level below it.
 std::optional<WalkStep> Walk::enterCandidate(const Candidate& c, int links) {
   Level& lv = at(level_);
+  // --one-file-system: a mount point of another volume is known without
+  // entering it (what is mounted there may not answer).
+  std::uint64_t volume = 0;
+  if (plan_.rule.keepsToOneVolume() && !c.viaLink && ensureOpen(level_ - 1).ok() &&
+      fs_.mountedVolume(at(level_ - 1).folder.handle(), lv.name(c), &volume) &&
+      plan_.rule.keepsOutVolume(volume)) {
+    lv.current = c.next;
+    return std::nullopt;
+  }
   FolderHandle handle = NO_FOLDER;
   Outcome o = openCandidate(level_, c, &handle);
   if (o.status == Status::Nothing) {
@@ -501,7 +539,11 @@ std::optional<WalkStep> Walk::enterCandidate(const Candidate& c, int links) {
   FolderId id;
   bool known = links > 0 || plan_.rule.keepsToOneVolume();
   if (known) {
-    o = fs_.folderId(handle, &id);
+    o = noted(fs_.folderId(handle, &id), path_.size());
+    if (o.status == Status::Nothing) {
+      lv.current = c.next;
+      return std::nullopt;
+    }
     if (!o.ok()) return fail("identify", path_.size(), o);
     // Only a route through links may skip a folder met before: the blame
     // then counts the same whichever walk met it first.

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -143,6 +144,8 @@ class Walk {
   void dropLevelBelow();
   std::shared_ptr<WalkTask> rangeFrom(std::size_t D, std::uint32_t first);
   WalkStep fail(const char* call, std::size_t pathLength, const Outcome& o);
+  Outcome noted(Outcome o, std::string_view shown);
+  Outcome noted(Outcome o, std::size_t pathLength);
 
   // Called at every step: the levels that exist are found inline.
   Level& at(std::size_t L) {

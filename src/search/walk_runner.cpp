@@ -45,7 +45,10 @@ bool WalkRunner::run(PoolRange& range, WorkPool& pool) {
           walk->undoFound();
           return handOver(task, std::move(walk), pool);
         }
+        // What it skipped on the way is told before the path.
+        item.before = walk->takeBlame();
         if (!pool.record(task, [&] { task.items.push_back(std::move(item)); })) {
+          walk->putBackBlame(std::move(item.before));
           walk->undoFound();
           return handOver(task, std::move(walk), pool);
         }

@@ -36,7 +36,7 @@ struct WalkTask : PoolRange {
     enum class Kind { Path, Handed } kind;
     std::string path;                // Path
     std::shared_ptr<WalkTask> task;  // Handed: its range comes here
-    Blame before;                    // Handed: what was seen before it
+    Blame before;                    // what was seen before it
   };
   std::deque<Item> items;
 

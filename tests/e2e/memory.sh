@@ -28,9 +28,10 @@ mib() { awk -v b="$1" 'BEGIN { printf "%.2f MiB", b / 1048576 }'; }
 mkdir -p small/ab
 peak small floor .ab
 floor=$peak
-# A static binary maps little besides its own pages; a dynamic one maps its
-# libraries as well, so it is held to the same margin above its floor.
-limit=$((4 << 20))
+# The floor is mostly the binary's own pages, which grow with its code; a
+# dynamic one maps its libraries as well. Either is held to a margin above
+# its floor, so that the limit measures the walk and not the code's size.
+limit=$((floor + (11 << 18)))
 if readelf -l "$bin" 2>/dev/null | grep -q INTERP; then
   limit=$((floor + (3 << 20)))
   echo "note: dynamic binary, limit is its floor $(mib "$floor") plus 3 MiB"

@@ -64,6 +64,19 @@ TEST_F(Command, SettlesTheStartAndTheFirstFragment) {
   }
 }
 
+// Once all is written the process ends at once, with workers still at work
+// if need be; a run that searched nothing just returns.
+TEST_F(Command, EndsTheProcessOnceTheSearchIsWritten) {
+  EXPECT_EQ(fakeRun({"ab", "gh"}).exitCode, 0);
+  EXPECT_EQ(terminal.endedWith, 0);
+  terminal.endedWith = -1;
+  EXPECT_EQ(fakeRun({"zzz"}).exitCode, 1);
+  EXPECT_EQ(terminal.endedWith, 1);
+  terminal.endedWith = -1;
+  fakeRun({"--help"});
+  EXPECT_EQ(terminal.endedWith, -1);
+}
+
 TEST_F(Command, DotStartListsTheCurrentDirectoryUnderItsOwnPath) {
   FakeRun run = fakeRun({".ab"}, "/os2/apps");
   EXPECT_EQ(run.entered, (std::vector<std::string>{"/os2/apps"}));

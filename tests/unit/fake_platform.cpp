@@ -16,6 +16,7 @@ class FakeFileSystem::Reader final : public FolderReader {
     Open& open = files_.openOf(folder);
     const FakeDir& dir = files_.dirs.at(open.real);
     if (!dir.listFailure.empty()) return files_.fail(Status::Failed, dir.listFailure);
+    if (!dir.answers) return files_.fail(Status::Skipped, "no answer in 1 s");
     if (!dir.listable) return files_.fail(Status::Nothing, "Permission denied");
     // Listed again without saying so, it would go on from where it ended.
     if (again) open.listAt = 0;
@@ -176,6 +177,7 @@ Outcome FakeFileSystem::openAt(Lock& lock, std::string real, std::string reached
   if (recordEntered) entered.push_back(reached);
   const FakeDir& dir = dirs.at(real);
   if (!dir.openFailure.empty()) return fail(Status::Failed, dir.openFailure);
+  if (!dir.answers) return fail(Status::Skipped, "no answer in 1 s");
   if (!dir.enterable) return fail(Status::Nothing, "Permission denied");
   auto worker = workerOpen_.find(std::this_thread::get_id());
   std::size_t* workerCount = worker == workerOpen_.end() ? nullptr : &worker->second;
@@ -246,6 +248,7 @@ Outcome FakeFileSystem::entryId(FolderHandle parent, std::string_view name, Fold
   int links = 0;
   Outcome s = resolve(openOf(parent).real, name, &real, &links);
   if (!s.ok()) return s;
+  if (!dirs.at(real).answers) return fail(Status::Skipped, "no answer in 1 s");
   *id = FolderId{dirs.at(real).volume, dirs.at(real).id};
   return Outcome{};
 }

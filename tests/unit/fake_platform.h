@@ -32,6 +32,7 @@ struct FakeDir {
   bool listable = true;
   std::string openFailure;  // when set, opening it fails with this cause
   std::string listFailure;  // when set, listing it fails with this cause
+  bool answers = true;      // false: opening, listing and looking it up are given up
   std::uint64_t id = 0;
   std::uint64_t volume = 0;  // the file system it is on
 };
@@ -146,6 +147,7 @@ class FakeTerminal final : public Terminal {
   // What the run wrote.
   std::string console;
   std::string out;
+  int endedWith = -1;  // the code endProcess was given, or -1
 
   // Every setting and record as new.
   void reset();
@@ -155,6 +157,7 @@ class FakeTerminal final : public Terminal {
   Outcome stdoutWrite(std::string_view text) override;
   bool environment(const char* name, std::string* value) override;
   std::string describe(int error) const override;
+  void endProcess(int code) override { endedWith = code; }
 
  private:
   Outcome fail(Status s, const std::string& cause);

@@ -81,6 +81,28 @@ TEST_F(Lookahead, SaysWhatOneThreadSaysOnADominantSubtree) {
   for (const auto& c : cases) expectSameEverywhere(c.args, c.what);
 }
 
+// Folders that do not answer, among many that do: each is named once, in
+// trial order, whichever thread gave up on it, and yields nothing.
+TEST_F(Lookahead, NamesSkippedFoldersInTrialOrderOnEveryThread) {
+  std::vector<std::string> tree;
+  for (int i = 0; i < 20; ++i) tree.push_back("/a" + std::to_string(i) + "/b/c");
+  tree.push_back("/a17/b/c/zz");
+  fakeTree(tree);
+  for (const char* dead : {"/a3", "/a9/b", "/a12/b/c", "/a17/b/c/zz"}) {
+    fakeDir(dead).answers = false;
+  }
+  files.threads = 1;
+  terminal.variables = {{"HOPDIR_THREADS", "1"}};
+  FakeRun run = fakeRun({"--list", "a", "b", ""});
+  EXPECT_EQ(run.console,
+            "hopdir: /a3: no answer in 1 s; skipped\n"
+            "hopdir: /a9/b: no answer in 1 s; skipped\n"
+            "hopdir: /a12/b/c: no answer in 1 s; skipped\n");
+  EXPECT_EQ(run.out.find("/a12/b/c\n"), std::string::npos);
+  expectSameEverywhere({"a", "b", "c", "zz"}, "skipped on the way, the path skipped too");
+  expectSameEverywhere({"a", "b", ""}, "skipped on the way");
+}
+
 // A wide first level, every folder entered; the path is in the last one.
 TEST_F(Lookahead, SaysWhatOneThreadSaysOnAWideLevel) {
   std::vector<std::string> tree;
