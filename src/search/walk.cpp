@@ -222,7 +222,7 @@ Outcome Walk::scanLevel(std::size_t L, bool bestOnly, bool rescan) {
     blame_.lookedFor(L - 1, std::string_view(path_).substr(0, parent.pathLength),
                      parent.links > 0 && parent.idKnown ? &parent.id : nullptr);
     ++listed_;
-    if (shared_ != nullptr) shared_->counted(1, 0);
+    countShared();
     const int fragment = static_cast<int>(L - 1);
     deepestSeen_ = std::max(deepestSeen_, fragment);
     parent.deepest = std::max(parent.deepest, fragment);
@@ -595,8 +595,16 @@ bool Walk::skipsAsFailed(const FolderId& id, int links) {
   Level& parent = at(level_ - 1);
   parent.deepest = std::max(parent.deepest, e->deepest);
   ++skipped_;
-  if (shared_ != nullptr) shared_->counted(0, 1);
+  countShared();
   return true;
+}
+
+void Walk::countShared() {
+  constexpr std::size_t BATCH = 64;
+  if (shared_ == nullptr || listed_ + skipped_ < countedListed_ + countedSkipped_ + BATCH) return;
+  shared_->counted(listed_ - countedListed_, skipped_ - countedSkipped_);
+  countedListed_ = listed_;
+  countedSkipped_ = skipped_;
 }
 
 // One decision at a time: a used-up list ranks its rest, returns what it

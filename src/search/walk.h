@@ -78,6 +78,8 @@ class Walk {
   void shareFailures(SharedFailures* shared) {
     shared_ = shared;
     if (shared_ != nullptr) shared_->counted(listed_, skipped_);
+    countedListed_ = listed_;
+    countedSkipped_ = skipped_;
   }
   // Short of descriptors, it hands what is left back (Handed) instead of
   // failing: on a worker, which shares descriptors with others that may
@@ -168,6 +170,12 @@ class Walk {
   SpareFolder* spare_ = nullptr;
   std::size_t listed_ = 0;   // folders it has listed
   std::size_t skipped_ = 0;  // failed subtrees it has passed over
+  // What of those the shared table has been told: it is told in batches,
+  // as threads that all count one figure at every folder wait for each
+  // other.
+  std::size_t countedListed_ = 0;
+  std::size_t countedSkipped_ = 0;
+  void countShared();
   std::size_t pauseAt_ = SIZE_MAX;
   int deepestSeen_ = -1;  // the deepest fragment it has looked for
 

@@ -125,7 +125,10 @@ else
     echo "FAIL: one thread lists the wide tree under no limit up to 64 MiB"
     failures=$((failures + 1))
   else
-    for kib in "$least" $((least + 1024)) $((least + 4096)); do
+    # At the very least one thread needs, the lists that threads hand each
+    # other may not fit; a failure then, never an abort, and no answer
+    # other than one thread's from 1 MiB above it.
+    for kib in $((least + 1024)) $((least + 2048)) $((least + 4096)); do
       same "not found, $kib KiB" "ulimit -v $kib" 3 . '' '' zz
       same "not found, deeper, $kib KiB" "ulimit -v $kib" 3 . '' '' '' zz
     done
