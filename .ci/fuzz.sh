@@ -5,9 +5,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export DEBIAN_FRONTEND=noninteractive
-apt-get install -y clang libclang-rt-14-dev
+apt-get install -y cmake clang libclang-rt-14-dev
 
-bash fuzz/build.sh build-fuzz
+cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DHOPDIR_FUZZ=ON -DHOPDIR_WERROR=ON \
+  -DBUILD_TESTING=OFF
+cmake --build build-fuzz -j"$(nproc)" --target match_fuzzer command_fuzzer
 mkdir -p build-fuzz/artifacts
 targets=(match_fuzzer command_fuzzer)
 pids=()

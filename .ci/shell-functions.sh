@@ -29,8 +29,8 @@ for dialect in sh dash bash ksh; do
 done
 shellcheck --enable=all shell/hopdir-complete.bash shell/hopdir-complete.zsh
 zsh -n shell/hopdir-complete.zsh
-# The key's files: bash's every check on; zsh's and fish's, which
-# shellcheck cannot read, their shell's syntax check.
+# The key's files: bash's every check on; zsh's and fish's, which the
+# linter cannot read, their shell's syntax check.
 shellcheck --enable=all shell/hopdir-keys.bash
 zsh -n shell/hopdir-keys.zsh
 fish --no-execute shell/hopdir-keys.fish
@@ -50,7 +50,7 @@ mandoc -Tlint -W warning man/hopdir.1
 echo "== the functions in each shell"
 # Configured for /usr, where the package installs: its texts name that.
 cmake -S . -B build-shell -DHOPDIR_WERROR=ON -DCMAKE_INSTALL_PREFIX=/usr
-cmake --build build-shell -j
+cmake --build build-shell -j"$(nproc)"
 for dialect in sh dash bash ksh; do
   shellcheck --enable=all -s "$dialect" build-shell/shell/hopdir.sh
 done
@@ -61,7 +61,7 @@ home_listing() {
 }
 home_before=$(home_listing)
 # Every shell is installed now: a skipped test here is a failure.
-ctest --test-dir build-shell -R '^shell_' --output-on-failure | tee build-shell/shell-tests.log
+ctest --test-dir build-shell -L shell -j"$(nproc)" --output-on-failure | tee build-shell/shell-tests.log
 if grep -q -E 'Skipped|Not Run' build-shell/shell-tests.log; then
   echo "a shell test was skipped"
   exit 1
@@ -134,7 +134,8 @@ echo "== lintian"
 # No error and no warning; the static binary's override says why. (As root
 # lintian says that it should not run as root, on standard error.) With
 # --show-overrides an overridden error would fail the run, so none here.
-lintian --fail-on error,warning "$deb"
+# Its temporary files, which it leaves, go with the rest of this step's.
+TMPDIR=$root lintian --fail-on error,warning "$deb"
 
 # Nor did anything since the tests change the home folder.
 if [ "$(home_listing)" != "$home_before" ]; then

@@ -16,8 +16,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Every program, the tests included, runs without the compiler's DLLs.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
-# ctest runs the Windows programs under Wine when it is there.
+# ctest runs the Windows programs under Wine when it is there, in a UTF-8
+# locale whatever the caller's: Wine turns file names into bytes through the
+# code page of the Unix locale, so without one a name outside ASCII cannot be
+# made (a machine may have no LANG at all).
 find_program(HOPDIR_WINE wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
 if(HOPDIR_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${HOPDIR_WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR env LC_ALL=C.UTF-8 ${HOPDIR_WINE})
 endif()

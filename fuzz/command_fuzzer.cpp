@@ -13,6 +13,7 @@
 
 #include "fake_platform.h"
 #include "reference.h"
+#include "search/shown.h"
 
 namespace {
 
@@ -223,8 +224,7 @@ Expected reference(const FakeWorld& w, std::vector<std::string> fragments, const
   std::string real;
   int links = 0;
   if (from && (!referenceResolve(w, start, &real, &links) || !w.files.dirs.at(real).enterable)) {
-    std::string shown = start.empty() ? std::string(1, w.files.separator) : start;
-    return {1, "", "hopdir: --from " + shown + ": Permission denied"};
+    return {1, "", "hopdir: --from " + shownPath(start, w.files.separator) + ": Permission denied"};
   }
   for (const std::string& f : fragments) {
     if (f.find_first_of("/\\") != std::string::npos) {

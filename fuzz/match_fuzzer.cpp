@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "reference.h"
-#include "search/search_state.h"
+#include "search/match.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;

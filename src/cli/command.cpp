@@ -1,3 +1,8 @@
+// The command: run() reads the options and hands each mode to its own
+// function: the usage (no fragments), --help, --version, --init
+// (writeInit), and a search (searchMode: settleStart finds where it starts,
+// SearchRun writes the first path, or with --list every one, and says why
+// there is none).
 #include "cli/command.h"
 
 #include <algorithm>
@@ -14,7 +19,8 @@
 #include "cli/typed.h"
 #include "platform/folder.h"
 #include "search/exclude.h"
-#include "search/search_state.h"
+#include "search/search.h"
+#include "search/shown.h"
 #include "search/suggest.h"
 
 namespace {
@@ -96,11 +102,13 @@ constexpr const char* HELP =
     "(HOPDIR_KEY='' before the line leaves that key out).\n"
     "The other shells, and more: \"man hopdir\".\n";
 
-void showUsage(const FileSystem& files, Terminal& terminal) {
+// The banner and a line of usage, for a run without fragments.
+int showUsage(const FileSystem& files, Terminal& terminal) {
   const std::string sep(1, files.pathSeparator());
   terminal.consoleWrite(std::string(BANNER) + "\n\r");
   terminal.consoleWrite("hopdir: changing to " + sep + "abcdef" + sep +
                         "ghijklm enter:  c ab gh  or  c a jkl\n");
+  return 1;
 }
 
 int report(Terminal& terminal, std::string_view call, std::string_view cause) {
@@ -108,34 +116,6 @@ int report(Terminal& terminal, std::string_view call, std::string_view cause) {
   text.append(call).append(": ").append(cause);
   terminal.consoleWrite(text);
   return 1;
-}
-
-// "Sorry, similar names not found." and, where it can tell, the fragment
-// that no path got past, where it was looked for and the names there that
-// come closest to it.
-std::string notFound(FileSystem& files, const Search& search, const std::vector<std::string>& typed,
-                     const WalkSettings& settings) {
-  std::string text = NOT_FOUND;
-  const SearchBlame& blame = search.blame();
-  if (!blame.any) return text;
-  text.append(" Nothing in ");
-  text.append(shownPath(blame.folder, files.pathSeparator()));
-  if (blame.otherFolders > 0) {
-    text.append(" or ").append(std::to_string(blame.otherFolders));
-    text.append(blame.otherFolders == 1 ? " other folder" : " other folders");
-  }
-  text.append(blame.matched ? " that matches \"" : " matches \"");
-  text.append(typed[blame.fragment]);
-  text.append(blame.matched ? "\" could be entered." : "\".");
-  // Listed again only now that the search has failed, so a search that
-  // finds something pays nothing for it.
-  std::vector<std::string> closest = closestInFolder(files, blame.folder, typed[blame.fragment],
-                                                     settings, blame.fragment + 1 == typed.size());
-  for (std::size_t i = 0; i < closest.size(); ++i) {
-    text.append(i == 0 ? " Closest: \"" : ", \"").append(closest[i]).append("\"");
-  }
-  if (!closest.empty()) text.append(".");
-  return text;
 }
 
 int writeOut(Terminal& terminal, std::string_view text) {
@@ -162,96 +142,181 @@ int writeInit(Terminal& terminal, const Options& options, int argc) {
   return writeOut(terminal, init.text);
 }
 
-int run(FileSystem& files, Terminal& terminal, int argc, char** argv) {
-  Options options = parseOptions(argc, argv);
+// The option errors parseOptions found, said; false when there are none.
+bool refuseOptions(Terminal& terminal, const Options& options) {
   if (!options.unknown.empty()) {
-    terminal.consoleWrite("hopdir: unknown option: " + options.unknown + ". Try 'hopdir --help'.");
-    return 1;
+    terminal.consoleWrite("hopdir: unknown option: " + shownText(options.unknown) +
+                          ". Try 'hopdir --help'.");
+    return true;
   }
   if (!options.missingArgument.empty()) {
-    terminal.consoleWrite("hopdir: option " + options.missingArgument +
+    terminal.consoleWrite("hopdir: option " + shownText(options.missingArgument) +
                           " needs an argument. Try 'hopdir --help'.");
-    return 1;
+    return true;
   }
-  if (options.help) return writeOut(terminal, HELP);
-  if (options.version) return writeOut(terminal, "hopdir " HOPDIR_VERSION "\n");
-  if (!options.init.empty() || !options.cmd.empty()) return writeInit(terminal, options, argc);
+  return false;
+}
 
-  // argv[0] is the program; a caller may pass no argument vector at all.
-  std::vector<std::string> fragments;
-  for (int i = options.firstFragment; i < argc; ++i) fragments.emplace_back(argv[i]);
-  if (fragments.empty()) {
-    showUsage(files, terminal);
-    return 1;
+// A fragment holding a separator, said; false when there is none.
+bool refuseSeparators(Terminal& terminal, const std::vector<std::string>& fragments) {
+  for (const std::string& f : fragments) {
+    if (f.find_first_of("\\/") != std::string::npos) {
+      terminal.consoleWrite("Use blank instead of backslash or slash!");
+      return true;
+    }
   }
+  return false;
+}
 
-  // A first fragment that begins with a full stop starts at the current
-  // folder; otherwise the walk starts at the root, whatever is current, or
-  // at the folder --from names, where fragments are as typed.
+// The folder the walk starts at, as a path string: the root, whatever is
+// current; the current folder when `fromCurrent`; or the folder --from names,
+// where fragments are as typed. False once the reason there is none is said.
+bool settleStart(FileSystem& files, Terminal& terminal, const Options& options, bool fromCurrent,
+                 std::string* startPath) {
   const char sep = files.pathSeparator();
   std::vector<std::string> from;
   for (const std::string& dir : options.from) {
     if (!files.onCurrentVolume(dir, &from.emplace_back())) {
-      return report(terminal, "--from " + dir, "not on the current drive");
+      report(terminal, "--from " + shownText(dir, sep), "not on the current drive");
+      return false;
     }
   }
-  std::string startPath;
-  bool fromCurrent = from.empty() && fragments[0].starts_with('.');
-  if (fromCurrent) fragments[0].erase(0, 1);
   if (fromCurrent || (!from.empty() && fromNeedsCurrent(from, sep))) {
     std::string dir;
     Outcome current = terminal.currentDirectory(&dir);
     if (!current.ok()) {
-      return report(terminal, "current directory", terminal.describe(current.error));
+      report(terminal, "current directory", terminal.describe(current.error));
+      return false;
     }
-    if (!dir.empty()) startPath = sep + dir;
+    if (!dir.empty()) *startPath = sep + dir;
   }
-  if (!from.empty()) {
-    startPath = startBelow(startPath, from, sep);
-    // Said here, as the search takes a start that is no folder for one
-    // that yields nothing.
-    FolderHandle handle = NO_FOLDER;
-    Outcome opened = files.openPath(startPath, &handle);
-    if (!opened.ok()) {
-      return report(terminal, "--from " + shownPath(startPath, sep), files.describe(opened.error));
-    }
-    Folder(files, handle).reset();
+  if (from.empty()) return true;
+  *startPath = startBelow(*startPath, from, sep);
+  // Said here, as the search takes a start that is no folder for one that
+  // yields nothing.
+  FolderHandle handle = NO_FOLDER;
+  Outcome opened = files.openPath(*startPath, &handle);
+  if (!opened.ok()) {
+    report(terminal, "--from " + shownPath(*startPath, sep), files.describe(opened.error));
+    return false;
+  }
+  Folder(files, handle).reset();
+  return true;
+}
+
+// Turns what a search hands back into output, console text and the exit code.
+class SearchRun {
+ public:
+  SearchRun(FileSystem& files, Terminal& terminal, Search& search,
+            const std::vector<std::string>& typed, const WalkSettings& settings)
+      : files_(files), terminal_(terminal), search_(search), typed_(typed), settings_(settings) {}
+
+  // The first path as "cd PATH".
+  int first() {
+    SearchResult result = search_.next();
+    if (result == SearchResult::Found) return writeOut(terminal_, "cd " + search_.path());
+    return ended(result, false);
   }
 
-  for (const std::string& f : fragments) {
-    if (f.find_first_of("\\/") != std::string::npos) {
-      terminal.consoleWrite("Use blank instead of backslash or slash!");
-      return 1;
+  // Every path, each ended by a line feed or NUL. Each goes out as soon as
+  // it is found, so a reader sees the first before the walk goes on.
+  int all(bool nulEnded) {
+    search_.wantAll();
+    bool written = false;
+    SearchResult result = search_.next();
+    for (; result == SearchResult::Found; result = search_.next()) {
+      std::string line = search_.path();
+      line.push_back(nulEnded ? '\0' : '\n');
+      Outcome out = terminal_.stdoutWrite(line);
+      if (out.status == Status::Nothing) return 0;  // the reader has had enough
+      if (!out.ok()) {
+        return report(terminal_, "write to standard output", terminal_.describe(out.error));
+      }
+      written = true;
     }
+    return ended(result, written);
   }
+
+ private:
+  // After the last path: a failure, or nothing found at all, said.
+  int ended(SearchResult result, bool written) {
+    if (result == SearchResult::Failed) {
+      return report(terminal_, search_.failure().call, search_.failure().cause);
+    }
+    if (written) return 0;
+    terminal_.consoleWrite(notFound());
+    return 1;
+  }
+
+  // "Sorry, similar names not found." and, where it can tell, the fragment
+  // that no path got past, where it was looked for and the names there that
+  // come closest to it.
+  std::string notFound() {
+    std::string text = NOT_FOUND;
+    const SearchBlame& blame = search_.blame();
+    if (!blame.any) return text;
+    // Every name that matched was an excluded folder: said so, as "Nothing
+    // matches" would be untrue.
+    const bool allExcluded = blame.excluded && !blame.matched;
+    text.append(allExcluded ? " Every folder in " : " Nothing in ");
+    text.append(shownPath(blame.folder, files_.pathSeparator()));
+    if (blame.otherFolders > 0) {
+      text.append(" or ").append(std::to_string(blame.otherFolders));
+      text.append(blame.otherFolders == 1 ? " other folder" : " other folders");
+    }
+    text.append(blame.matched || allExcluded ? " that matches \"" : " matches \"");
+    text.append(shownText(typed_[blame.fragment]));
+    text.append(blame.matched ? "\" could be entered." : allExcluded ? "\" is excluded." : "\".");
+    // Listed again only now that the search has failed, so a search that
+    // finds something pays nothing for it.
+    std::vector<std::string> closest =
+        closestInFolder(files_, blame.folder, typed_[blame.fragment], settings_,
+                        blame.fragment + 1 == typed_.size());
+    // Asked, not stated: the names are a guess, and the sentence before
+    // says that nothing was found.
+    for (std::size_t i = 0; i < closest.size(); ++i) {
+      const char* before = i == 0 ? " Did you mean \"" : i + 1 < closest.size() ? ", \"" : " or \"";
+      text.append(before).append(shownText(closest[i], files_.pathSeparator())).append("\"");
+    }
+    if (!closest.empty()) text.append("?");
+    return text;
+  }
+
+  FileSystem& files_;
+  Terminal& terminal_;
+  Search& search_;
+  const std::vector<std::string>& typed_;
+  const WalkSettings& settings_;
+};
+
+// A search for the first path, or with --list for every one.
+int searchMode(FileSystem& files, Terminal& terminal, const Options& options,
+               std::vector<std::string> fragments) {
+  // A first fragment that begins with a full stop starts at the current folder.
+  const bool fromCurrent = options.from.empty() && fragments[0].starts_with('.');
+  if (fromCurrent) fragments[0].erase(0, 1);
+  std::string startPath;
+  if (!settleStart(files, terminal, options, fromCurrent, &startPath)) return 1;
+  if (refuseSeparators(terminal, fragments)) return 1;
 
   const std::vector<std::string> typed = fragments;
   const WalkSettings settings = walkSettings(terminal, options);
   Search search(files, std::move(fragments), std::move(startPath), fromCurrent, settings);
-  if (options.list) search.wantAll();
-  SearchResult result = search.next();
-  if (result == SearchResult::Found && !options.list) {
-    return writeOut(terminal, "cd " + search.path());
-  }
-  // Each path goes out as soon as it is found, so a reader sees the first
-  // before the walk goes on.
-  bool written = false;
-  for (; result == SearchResult::Found; result = search.next()) {
-    std::string line = search.path();
-    line.push_back(options.nulEnded ? '\0' : '\n');
-    Outcome out = terminal.stdoutWrite(line);
-    if (out.status == Status::Nothing) return 0;  // the reader has had enough
-    if (!out.ok()) {
-      return report(terminal, "write to standard output", terminal.describe(out.error));
-    }
-    written = true;
-  }
-  if (result == SearchResult::Failed) {
-    return report(terminal, search.failure().call, search.failure().cause);
-  }
-  if (written) return 0;
-  terminal.consoleWrite(notFound(files, search, typed, settings));
-  return 1;
+  SearchRun searchRun{files, terminal, search, typed, settings};
+  return options.list ? searchRun.all(options.nulEnded) : searchRun.first();
+}
+
+int run(FileSystem& files, Terminal& terminal, int argc, char** argv) {
+  Options options = parseOptions(argc, argv);
+  if (refuseOptions(terminal, options)) return 1;
+  if (options.help) return writeOut(terminal, HELP);
+  if (options.version) return writeOut(terminal, "hopdir " HOPDIR_VERSION "\n");
+  if (!options.init.empty() || !options.cmd.empty()) return writeInit(terminal, options, argc);
+  // argv[0] is the program; a caller may pass no argument vector at all.
+  std::vector<std::string> fragments;
+  for (int i = options.firstFragment; i < argc; ++i) fragments.emplace_back(argv[i]);
+  if (fragments.empty()) return showUsage(files, terminal);
+  return searchMode(files, terminal, options, std::move(fragments));
 }
 
 }  // namespace

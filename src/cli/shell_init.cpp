@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/shell_files.h"
+#include "search/shown.h"
 
 namespace {
 
@@ -174,7 +175,7 @@ std::vector<std::string_view> calledNames(std::string_view piece) {
 std::string refusal(const Shell& shell, std::string_view name) {
   const std::string_view shellName = shell.row->name;
   std::string text = "hopdir: --cmd \"";
-  text.append(name).append("\": ");
+  text.append(shownText(name)).append("\": ");
   if (!isPlainName(name)) {
     return text.append("not a name: a name is a letter or \"_\", then letters, digits or \"_\".");
   }
@@ -238,7 +239,7 @@ ShellInit shellInit(std::string_view shellName, std::string_view name) {
   const Shell shell = findShell(shellName);
   if (shell.row == nullptr) {
     std::string text = "hopdir: --init \"";
-    text.append(shellName).append("\": no such shell. The shells:");
+    text.append(shownText(shellName)).append("\": no such shell. The shells:");
     bool first = true;
     for (const ShellRow& row : shellRows()) {
       text.append(first ? " " : ", ").append(row.name);

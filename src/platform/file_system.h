@@ -165,13 +165,19 @@ class FileSystem {
 
   // How many folders the command's thread and its workers may hold open
   // together where they share one table of descriptors; SIZE_MAX where each
-  // worker has a table of its own, or there is no limit.
+  // worker has a table of its own, or there is no limit. Asked on the
+  // command's thread before any worker starts; on Linux it gives that
+  // thread a descriptor table of its own to learn whether workers can have
+  // theirs.
   virtual std::size_t sharedHandleLimit() { return SIZE_MAX; }
 
   // Called once on the command's thread before the first worker starts,
   // and at the start of each worker thread, so that the platform can make
   // room for them and give each what it needs of its own. The open folder
-  // `keep` stays open, and the same handle, on the worker.
+  // `keep` stays open, and the same handle, on the worker. They change the
+  // whole process: on Linux prepareWorkers grows the descriptor table and
+  // keeps the allocator to one arena (mallopt(M_ARENA_MAX, 1)) for the
+  // rest of the run.
   virtual void prepareWorkers() {}
   virtual void enterWorker(FolderHandle keep) { (void)keep; }
 };

@@ -200,15 +200,18 @@ class PosixFileSystem final : public FileSystem {
 
   std::size_t sharedHandleLimit() override {
 #if defined(__linux__) && !defined(__SANITIZE_THREAD__)
-    return SIZE_MAX;  // each worker has a table of its own: enterWorker
-#else
+    // Each worker has a table of its own (enterWorker), where the system
+    // lets a thread have one: container profiles often refuse unshare. Asked
+    // on the command's thread before any worker runs, where a table of its
+    // own changes nothing.
+    if (unshare(CLONE_FILES) == 0) return SIZE_MAX;
+#endif
     struct rlimit limit;
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
         limit.rlim_cur >= SIZE_MAX) {
       return SIZE_MAX;
     }
     return static_cast<std::size_t>(limit.rlim_cur);
-#endif
   }
 
   void prepareWorkers() override {

@@ -11,7 +11,8 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "search/search_state.h"
+#include "platform/file_system.h"
+#include "search/search.h"
 
 class Blame {
  public:
@@ -20,6 +21,8 @@ class Blame {
   void lookedFor(std::size_t fragment, std::string_view folder, const FolderId* linkedId);
   // That listing had candidates.
   void matched(std::size_t fragment);
+  // That listing had a folder that matched but was excluded.
+  void excluded(std::size_t fragment);
   // Adds what a walk saw after everything this one has.
   void merge(Blame&& later);
   SearchBlame result() const;
@@ -31,4 +34,5 @@ class Blame {
   std::size_t plain_ = 0;  // folders reached without links, the first included
   std::unordered_set<FolderId, FolderIdHash> linked_;
   bool matched_ = false;
+  bool excluded_ = false;
 };

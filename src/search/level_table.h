@@ -1,17 +1,31 @@
-// What each level of a walk keeps: its candidates and their names, the one
-// in use, and the folder of that one while it is open. Level 0 is the start
-// folder; level L >= 1 holds the candidates found in level L-1's folder.
+// What each level of a walk keeps: its candidates (Candidate) and their
+// names, the one in use, and the folder of that one while it is open. Level
+// 0 is the start folder; level L >= 1 holds the candidates found in level
+// L-1's folder. Map: Candidate, GrowArray (the lists' storage), Level.
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
 
+#include "platform/file_system.h"
 #include "platform/folder.h"
-#include "search/search_state.h"
+
+// One candidate that a level offers: a name in the level's buffer, where the
+// fragment begins in it (from 1), whether it is reached through a link, and
+// the next candidate in rank order. Small, because a wide folder has many.
+struct Candidate {
+  static constexpr std::uint32_t NONE = 0xFFFFFFFF;
+  std::uint32_t nameAt;
+  std::uint32_t next;        // index of the next in rank order, or NONE
+  std::uint16_t nameLength;  // no system allows a name near 64 KiB
+  std::uint16_t matchPos : 15;
+  std::uint16_t viaLink : 1;
+};
 
 // An array of plain records that grows in place where the allocator can: a
 // wide folder's list is then neither copied nor touched afresh at every
@@ -60,9 +74,9 @@ class GrowArray {
 struct WalkTask;
 
 struct Level {
-  GrowArray<char> names;            // the admitted names, back to back
-  GrowArray<Candidate> candidates;  // levelCandidates: in listing order, linked in rank order
-  std::uint32_t current = Candidate::NONE;  // levelCurrent: the candidate in use
+  GrowArray<char> names;                    // the admitted names, back to back
+  GrowArray<Candidate> candidates;          // in listing order, linked in rank order
+  std::uint32_t current = Candidate::NONE;  // the candidate in use
   Folder folder;                            // its folder, while open
   FolderId id;
   bool idKnown = false;        // id was taken
@@ -71,6 +85,9 @@ struct Level {
   bool bestOnly = false;       // holds only the best candidate, for now
   bool yielded = false;        // a path was found below it, or may be in a handed-out part
   bool tainted = false;        // a path below it failed the final check
+  // The deepest fragment looked for below it, as far as this walk knows,
+  // or -1: a subtree skipped as failed counts what its table entry says.
+  int deepest = -1;
   // Ranges of this level's list handed to the look-ahead, latest last: they
   // come after what the level kept, the latest first.
   std::vector<std::shared_ptr<WalkTask>> handed;

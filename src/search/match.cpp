@@ -1,4 +1,4 @@
-#include "search/search_state.h"
+#include "search/match.h"
 
 namespace {
 

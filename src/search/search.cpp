@@ -1,77 +1,157 @@
 // The search: a stack of sources, innermost last. A source is either a
-// walk of the command's own thread or a range handed to the look-ahead,
+// walk of the command's own thread or a range handed to the work pool,
 // whose items are taken as they come; a handed range's place in trial
 // order is where its walk says, so pushing it there keeps the order.
+//
+// Map: SearchRoom (what a started search owns: the plan's walks, the
+// workers once they start, and who owns each piece of changing state), the
+// workers' start (startWorkers), the steps of a walk source and of a range
+// source, and Search itself.
+#include "search/search.h"
+
 #include <algorithm>
 #include <cstdint>
+#include <new>
 #include <utility>
 
 #include "search/blame.h"
-#include "search/lookahead.h"
-#include "search/search_state.h"
+#include "search/failed_subtrees.h"
+#include "search/match.h"
+#include "search/search_plan.h"
 #include "search/walk.h"
+#include "search/walk_runner.h"
+#include "search/work_pool.h"
 
-struct Search::Source {
-  std::unique_ptr<Walk> walk;      // a walk of this thread's, or
+namespace {
+
+struct Source {
+  std::shared_ptr<Walk> walk;      // a walk of this thread's, or
   std::shared_ptr<WalkTask> task;  // a range some thread walks
   std::size_t read = 0;            // of the range's items, taken so far
 };
 
-Search::Search(FileSystem& fs, std::vector<std::string> fragments, std::string startPath,
-               bool fromCurrent, WalkSettings settings)
-    : fs_(fs),
-      shared_(std::make_unique<WalkShared>()),
-      merged_(std::make_unique<Blame>()),
-      startPath_(std::move(startPath)),
-      fromCurrent_(fromCurrent),
-      settings_(settings) {
-  for (std::string& f : fragments) lowercaseInPlace(f);
-  shared_->fragments = std::move(fragments);
-  shared_->separator = fs.pathSeparator();
-  shared_->exclude = settings_.exclude;
-  shared_->oneFileSystem = settings_.oneFileSystem;
-}
+// What the result of one step is.
+struct Outcomes {
+  std::string* path;
+  SearchFailure* failure;
+};
 
-Search::~Search() {
-  // The workers stop before the walks they might hand work to go.
-  lookahead_.reset();
-}
+}  // namespace
 
-void Search::wantAll() { shared_->wantAll = true; }
-
-std::optional<SearchResult> Search::start() {
-  started_ = true;
-  FolderHandle handle = NO_FOLDER;
-  Outcome o = fromCurrent_ ? fs_.openCurrent(&handle) : fs_.openPath(startPath_, &handle);
-  if (o.status == Status::Nothing) {
-    done_ = true;
-    return SearchResult::NotFound;
+// Everything a started search owns. The plan is read by every walk and
+// changed by none; the stop flag is set only here and read by every walk;
+// the shared failed-subtree table is the walks' together, behind its own
+// locks; all the rest belongs to the search's thread alone.
+class SearchRoom final : public HandOut, public SpareFolder {
+ public:
+  SearchRoom(FileSystem& fs, const SearchPlan& plan, const WalkSettings& settings)
+      : fs_(fs), plan_(plan), settings_(settings), reader_(fs.newReader()) {}
+  // The workers end before the walks they might hand work to go; the pool
+  // stays, as they may hand work out while they end.
+  ~SearchRoom() {
+    stop_.stop();
+    if (pool_ != nullptr) pool_->retire();
   }
-  if (!o.ok()) {
-    done_ = true;
-    failure_.call = "open " + shownPath(startPath_, shared_->separator);
-    failure_.cause = fs_.describe(o.error);
-    return SearchResult::Failed;
+
+  // Work goes to threads that wait for it, but not round loops of links.
+  bool hungry() const override { return !failures_.mostlyLoops() && pool_->hungry(); }
+
+  // With workers whose descriptors are their own, the start they open
+  // their ranges below is this thread's to close when it runs short, once
+  // every worker has its own copy: no more workers start, and this
+  // thread's ranges open their folders from the root, as one thread
+  // reopens its start.
+  bool closeSpare() override {
+    if (!ownTables_ || !rangeStartFolder_.open()) return false;
+    pool_->startNoMore();
+    rangeStartFolder_.reset();
+    ownStart_.folder = NO_FOLDER;
+    return true;
   }
-  Folder start(fs_, handle);
-  FolderId id;
-  bool known = fs_.folderId(handle, &id).ok();
-  // Where the start's identity cannot be had, nothing is kept off.
-  shared_->startVolumeKnown = known;
-  shared_->startVolume = id.volume;
-  reader_ = fs_.newReader();
-  auto walk = std::make_unique<Walk>(fs_, *shared_, *reader_, listed_);
-  walk->startAtRoot(std::move(start), startPath_, known ? &id : nullptr);
-  walk->pauseWhenListed(settings_.parallelAfter);
-  sources_.push_back({std::move(walk), nullptr, 0});
-  return std::nullopt;
+
+  // Short of memory on this thread: the workers hand over what they walk
+  // and end, and this thread goes on alone. False when there were none.
+  bool retireWorkers() {
+    if (pool_ == nullptr) return false;
+    stop_.retire();
+    return pool_->retire();
+  }
+  void hand(std::shared_ptr<WalkTask> range) override { pool_->hand(std::move(range)); }
+
+  void startAtRoot(Folder start, const std::string& startPath, const FolderId* startId) {
+    auto walk = std::make_shared<Walk>(fs_, plan_, stop_, *reader_);
+    walk->startAtRoot(std::move(start), startPath, startId);
+    walk->pauseWhenListed(settings_.parallelAfter);
+    sources_.push_back({std::move(walk), nullptr, 0});
+    startPath_ = startPath;
+  }
+
+  // One step of the innermost source: a result to hand out, or none yet.
+  std::optional<SearchResult> step(Outcomes out, SearchBlame* blame) {
+    if (sources_.empty()) {
+      *blame = merged_.result();
+      return SearchResult::NotFound;
+    }
+    return sources_.back().walk != nullptr ? stepWalk(out) : stepTask(out);
+  }
+
+ private:
+  void startWorkers();
+  void tryStartingWorkers();
+  std::optional<SearchResult> stepWalk(Outcomes out);
+  std::optional<SearchResult> stepTask(Outcomes out);
+  // The innermost walk of this thread, which a new one runs above.
+  Walk* innermostWalk() {
+    for (auto it = sources_.rbegin(); it != sources_.rend(); ++it) {
+      if (it->walk != nullptr) return it->walk.get();
+    }
+    return nullptr;
+  }
+  // A walk of this thread's, for a range nobody had started or a walk a
+  // worker could not go on with.
+  void pushWalk(std::shared_ptr<Walk> walk) {
+    walk->setOuter(innermostWalk());
+    walk->setSpare(this);
+    sources_.back() = Source{std::move(walk), nullptr, 0};
+  }
+
+  FileSystem& fs_;
+  const SearchPlan& plan_;
+  const WalkSettings& settings_;
+  std::string startPath_;
+  StopFlag stop_;
+  std::unique_ptr<FolderReader> reader_;  // this thread's
+  Blame merged_;                          // what the sources taken so far saw
+  std::vector<Source> sources_;           // innermost last
+  bool workersTried_ = false;
+  // Once workers start, in this order, each outliving what comes after:
+  Folder rangeStartFolder_;
+  RangeStart rangeStart_;  // the workers'
+  RangeStart ownStart_;    // this thread's, closed when it runs short
+  bool ownTables_ = false;
+  SharedFailures failures_;
+  std::unique_ptr<WalkRunners> runners_;
+  std::unique_ptr<WorkPool> pool_;
+  std::unique_ptr<WalkRunner> ownRunner_;  // ranges this thread runs while it waits
+};
+
+// Once the walk proves big, workers walk what it hands out; short of
+// memory, the walk goes on without them.
+void SearchRoom::startWorkers() {
+  if (workersTried_) return;
+  workersTried_ = true;
+  try {
+    tryStartingWorkers();
+  } catch (const std::bad_alloc&) {
+    ownRunner_.reset();
+    pool_.reset();
+    runners_.reset();
+    rangeStartFolder_.reset();
+  }
 }
 
-// Once the walk proves big, workers walk what it hands out.
-void Search::maybeStartLookahead() {
-  if (lookaheadTried_ || listed_ < settings_.parallelAfter) return;
-  lookaheadTried_ = true;
-  if (shared_->fragments.size() < 2) return;  // nothing below the first level is entered
+void SearchRoom::tryStartingWorkers() {
+  if (plan_.fragments.size() < 2) return;  // nothing below the first level is entered
   unsigned threads = fs_.walkThreads();
   if (threads <= 1) return;
   unsigned workers = settings_.workers == WalkSettings::AUTO_WORKERS
@@ -80,8 +160,9 @@ void Search::maybeStartLookahead() {
   // Where the threads share one table of descriptors, only as many as
   // leave each a folder per level and a few to spare.
   const std::size_t limit = fs_.sharedHandleLimit();
+  ownTables_ = limit == SIZE_MAX;
   if (limit != SIZE_MAX) {
-    const std::size_t perThread = shared_->fragments.size() + 2, spare = 16;
+    const std::size_t perThread = plan_.fragments.size() + 2, spare = 16;
     std::size_t fit = limit < spare + 2 * perThread ? 0 : (limit - spare) / perThread - 1;
     workers = static_cast<unsigned>(std::min<std::size_t>(workers, fit));
   }
@@ -94,53 +175,61 @@ void Search::maybeStartLookahead() {
                          : NO_FOLDER;
   Outcome o = own != NO_FOLDER ? fs_.openBelow(own, ".", &start) : fs_.openPath(startPath_, &start);
   if (!o.ok()) return;
-  lookaheadStart_ = Folder(fs_, start);
-  shared_->startFolder = start;
-  shared_->startPathLength = startPath_.size();
-  lookahead_ = std::make_unique<Lookahead>(fs_, *shared_, workers);
+  rangeStartFolder_ = Folder(fs_, start);
+  rangeStart_ = RangeStart{start, startPath_.size()};
+  ownStart_ = rangeStart_;
+  runners_ = std::make_unique<WalkRunners>(
+      WalkRunner::Context{fs_, plan_, stop_, rangeStart_, failures_, *this});
+  pool_ = std::make_unique<WorkPool>(*runners_, workers);
+  ownRunner_ = std::make_unique<WalkRunner>(
+      WalkRunner::Context{fs_, plan_, stop_, ownStart_, failures_, *this}, *reader_);
   for (Source& s : sources_) {
-    if (s.walk != nullptr) s.walk->setLookahead(lookahead_.get());
-  }
-}
-
-SearchResult Search::next() {
-  if (shared_->fragments.empty() || done_) return SearchResult::NotFound;
-  if (!started_) {
-    if (std::optional<SearchResult> r = start()) return *r;
-  }
-  for (;;) {
-    if (sources_.empty()) {
-      blame_ = merged_->result();
-      done_ = true;
-      return SearchResult::NotFound;
+    if (s.walk != nullptr) {
+      s.walk->setHandOut(this);
+      s.walk->shareFailures(&failures_);
+      s.walk->setSpare(this);
     }
-    std::optional<SearchResult> r = sources_.back().walk != nullptr ? stepWalk() : stepTask();
-    if (!r) continue;
-    // Without wantAll only the first path is ever looked for.
-    if (*r != SearchResult::Found || !shared_->wantAll) done_ = true;
-    return *r;
   }
 }
 
-std::optional<SearchResult> Search::stepWalk() {
+std::optional<SearchResult> SearchRoom::stepWalk(Outcomes out) {
   Walk& walk = *sources_.back().walk;
   switch (walk.searchStep()) {
     case WalkStep::Paused:
-      maybeStartLookahead();
+      startWorkers();
       return std::nullopt;
     case WalkStep::Found:
-      path_ = walk.path();
+      try {
+        *out.path = walk.path();
+      } catch (const std::bad_alloc&) {
+        walk.undoFound();
+        throw;
+      }
       return SearchResult::Found;
     case WalkStep::Failed:
-      failure_ = walk.failure();
+      *out.failure = walk.takeFailure();
       return SearchResult::Failed;
-    case WalkStep::Exhausted:
-      merged_->merge(walk.takeBlame());
+    case WalkStep::Exhausted: {
+      Blame seen = walk.takeBlame();
+      try {
+        merged_.merge(std::move(seen));
+      } catch (const std::bad_alloc&) {
+        walk.putBackBlame(std::move(seen));
+        throw;
+      }
       sources_.pop_back();
       return std::nullopt;
+    }
     case WalkStep::Handed: {
-      merged_->merge(walk.takeBlame());
       std::shared_ptr<WalkTask> task = walk.handed();
+      Blame before = walk.takeBlame();
+      try {
+        sources_.reserve(sources_.size() + 1);
+        merged_.merge(std::move(before));
+      } catch (const std::bad_alloc&) {
+        walk.unhand(std::move(task), std::move(before));
+        throw;
+      }
       sources_.push_back({nullptr, std::move(task), 0});
       return std::nullopt;
     }
@@ -148,41 +237,130 @@ std::optional<SearchResult> Search::stepWalk() {
   return std::nullopt;
 }
 
-std::optional<SearchResult> Search::stepTask() {
+std::optional<SearchResult> SearchRoom::stepTask(Outcomes out) {
+  // An item taken must not be lost: room for what it may push, first.
+  sources_.reserve(sources_.size() + 1);
   Source& top = sources_.back();
-  std::shared_ptr<WalkTask> task = top.task;
-  WalkTask::Item item{};
-  Blame end;
-  switch (lookahead_->take(*task, &top.read, &item, &end)) {
-    case Lookahead::Take::Claimed: {
+  WalkTask& task = *top.task;
+  WalkTask::Item* item = nullptr;
+  switch (pool_->take(task, top.read, [&](std::size_t i) { item = &task.items[i]; })) {
+    case WorkPool::Take::Claimed: {
       // Nobody had started it: this thread walks it, as its own.
-      auto walk = std::make_unique<Walk>(fs_, *shared_, *reader_, listed_);
-      walk->setLookahead(lookahead_.get());
-      walk->startTask(*task);
-      top = Source{std::move(walk), nullptr, 0};
-      return std::nullopt;
-    }
-    case Lookahead::Take::Item:
-      switch (item.kind) {
-        case WalkTask::Item::Kind::Path:
-          path_ = std::move(item.path);
-          return SearchResult::Found;
-        case WalkTask::Item::Kind::Handed:
-          merged_->merge(std::move(item.before));
-          sources_.push_back({nullptr, std::move(item.task), 0});
-          return std::nullopt;
-        case WalkTask::Item::Kind::Failure:
-          failure_ = std::move(item.failure);
-          return SearchResult::Failed;
+      try {
+        auto walk = std::make_shared<Walk>(fs_, plan_, stop_, *reader_);
+        walk->setHandOut(this);
+        walk->shareFailures(&failures_);
+        walk->startTask(task, ownStart_);
+        pushWalk(std::move(walk));
+      } catch (const std::bad_alloc&) {
+        pool_->release(task);
+        throw;
       }
       return std::nullopt;
-    case Lookahead::Take::Done:
-      merged_->merge(std::move(end));
+    }
+    case WorkPool::Take::Item:
+      switch (item->kind) {
+        case WalkTask::Item::Kind::Path:
+          *out.path = std::move(item->path);
+          ++top.read;
+          return SearchResult::Found;
+        case WalkTask::Item::Kind::Handed:
+          merged_.merge(std::move(item->before));
+          ++top.read;
+          sources_.push_back({nullptr, std::move(item->task), 0});
+          return std::nullopt;
+      }
+      return std::nullopt;
+    case WorkPool::Take::Done: {
+      merged_.merge(std::move(task.blame));
+      if (task.failed) {
+        *out.failure = std::move(task.failure);
+        return SearchResult::Failed;
+      }
+      if (task.rest != nullptr) {
+        // A worker could not go on with it: this thread does, where it
+        // stands.
+        std::shared_ptr<Walk> rest = std::move(task.rest);
+        rest->enterThread(*reader_, nullptr, ownStart_);
+        pushWalk(std::move(rest));
+        return std::nullopt;
+      }
       sources_.pop_back();
       return std::nullopt;
-    case Lookahead::Take::Waiting:
-      lookahead_->helpOrWait(*task, top.read, *reader_, listed_);
+    }
+    case WorkPool::Take::Waiting:
+      ownRunner_->setOuter(innermostWalk(), this);
+      pool_->helpOrWait(task, top.read, *ownRunner_);
       return std::nullopt;
   }
   return std::nullopt;
+}
+
+Search::Search(FileSystem& fs, std::vector<std::string> fragments, std::string startPath,
+               bool fromCurrent, WalkSettings settings)
+    : fs_(fs),
+      fragments_(std::move(fragments)),
+      startPath_(std::move(startPath)),
+      fromCurrent_(fromCurrent),
+      settings_(std::move(settings)) {}
+
+Search::~Search() = default;
+
+void Search::wantAll() { wantAll_ = true; }
+
+std::optional<SearchResult> Search::start() {
+  started_ = true;
+  FolderHandle handle = NO_FOLDER;
+  Outcome o = fromCurrent_ ? fs_.openCurrent(&handle) : fs_.openPath(startPath_, &handle);
+  if (o.status == Status::Nothing) {
+    done_ = true;
+    return SearchResult::NotFound;
+  }
+  if (!o.ok()) {
+    done_ = true;
+    failure_.call = "open " + shownPath(startPath_, fs_.pathSeparator());
+    failure_.cause = fs_.describe(o.error);
+    return SearchResult::Failed;
+  }
+  Folder start(fs_, handle);
+  FolderId id;
+  bool known = fs_.folderId(handle, &id).ok();
+  // Everything every walk reads, frozen before the first starts.
+  auto plan = std::make_unique<SearchPlan>();
+  plan->fragments = std::move(fragments_);
+  for (std::string& f : plan->fragments) lowercaseInPlace(f);
+  plan->wantAll = wantAll_;
+  plan->separator = fs_.pathSeparator();
+  plan->rule =
+      CandidateRule(settings_.exclude, settings_.oneFileSystem).onVolumeOf(known ? &id : nullptr);
+  plan_ = std::move(plan);
+  room_ = std::make_unique<SearchRoom>(fs_, *plan_, settings_);
+  room_->startAtRoot(std::move(start), startPath_, known ? &id : nullptr);
+  return std::nullopt;
+}
+
+SearchResult Search::next() {
+  if (done_ || (!started_ && fragments_.empty())) return SearchResult::NotFound;
+  if (!started_) {
+    if (std::optional<SearchResult> r = start()) return *r;
+  }
+  for (;;) {
+    std::optional<SearchResult> r;
+    try {
+      r = room_->step({&path_, &failure_}, &blame_);
+    } catch (const std::bad_alloc&) {
+      // The step left everything as it was: with the workers' memory back,
+      // this thread tries again, as one thread alone would.
+      if (!room_->retireWorkers()) throw;
+    }
+    if (!r) continue;
+    // Without wantAll only the first path is ever looked for. Once over,
+    // the workers and the walks go: what the caller does next (the closest
+    // names) has their memory.
+    if (*r != SearchResult::Found || !plan_->wantAll) {
+      done_ = true;
+      room_.reset();
+    }
+    return *r;
+  }
 }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
-#include "search/search_state.h"
+#include "search/search.h"
 
 // The names close to `fragment`, best first, at most `most`; letters A to Z
 // count as a to z. A name is close when
@@ -20,9 +20,11 @@
 //   5 bytes, two from 6 on, none below 3;
 // - or else the fragment's bytes occur in it in order, the first at the
 //   start of a word, for a fragment of 2 bytes or more.
-// Fewer edits rank first, then the fewest edits to the whole name, then
-// listing order. A name that contains the fragment is never offered: it
-// would have matched.
+// Fewer edits rank first, then the fewest edits to the whole name (counted
+// up to 16, beyond which names rank as equal), then listing order. A name
+// that contains the fragment is never offered: it would have matched. The
+// work for a name is about what the search's own test of it is: a fragment
+// longer than the name by more than the edits allowed is given up unread.
 std::vector<std::string> closestNames(const std::vector<std::string>& names,
                                       std::string_view fragment, std::size_t most = 3);
 

@@ -1,16 +1,19 @@
 // The walk, in the order of this file: starting (at the root, or through
-// a handed-out range); opening and closing, with one place that retries
-// when descriptors run short (withHandles); listing and ranking a level
-// (scanLevel); the final check of a found path; backing up; handing work
-// out and giving it back; and searchStep, which takes one decision at a
-// time (rank the rest, return what was handed out, back up, check a found
-// path, enter a folder).
+// a handed-out range) and moving between threads; opening and closing, with
+// one place that retries when descriptors run short (withHandles); listing
+// and ranking a level (scanLevel); the final check of a found path; backing
+// up; handing work out and giving it back; and searchStep, which takes one
+// decision at a time (rank the rest, return what was handed out, back up,
+// check a found path, enter a folder).
+//
+// Short of memory, each decision leaves the walk as it found it, so that a
+// walk a worker cannot go on with can go on on the search's own thread.
 #include "search/walk.h"
 
 #include <algorithm>
+#include <new>
 
-#include "search/exclude.h"
-#include "search/lookahead.h"
+#include "search/match.h"
 #include "search/ranking.h"
 
 namespace {
@@ -22,10 +25,22 @@ constexpr int MAX_LINKS = 40;
 // The most candidates one hand-out takes from a list.
 constexpr std::size_t MAX_HANDED = 4096;
 
+// Ends the listing a reader began, however the walk leaves it.
+class ListingGuard {
+ public:
+  explicit ListingGuard(FolderReader& reader) : reader_(reader) {}
+  ~ListingGuard() { reader_.end(); }
+  ListingGuard(const ListingGuard&) = delete;
+  ListingGuard& operator=(const ListingGuard&) = delete;
+
+ private:
+  FolderReader& reader_;
+};
+
 }  // namespace
 
-Walk::Walk(FileSystem& fs, const WalkShared& shared, FolderReader& reader, std::size_t& listed)
-    : fs_(fs), shared_(shared), reader_(reader), listed_(listed) {}
+Walk::Walk(FileSystem& fs, const SearchPlan& plan, const StopFlag& stop, FolderReader& reader)
+    : fs_(fs), plan_(plan), stop_(stop), reader_(&reader) {}
 
 // Levels are made as the walk first goes down to them, from the folder its
 // list is in: a deep tree costs what the walk has been through, and a walk
@@ -46,7 +61,8 @@ void Walk::startAtRoot(Folder start, const std::string& startPath, const FolderI
   scanPending_ = true;
 }
 
-void Walk::startTask(WalkTask& task) {
+void Walk::startTask(WalkTask& task, const RangeStart& start) {
+  rangeStart_ = &start;
   root_ = level_ = task.level;
   base_ = root_ - 1;
   inRange_ = true;
@@ -69,26 +85,45 @@ void Walk::startTask(WalkTask& task) {
   std::vector<Candidate>().swap(task.candidates);
 }
 
+void Walk::enterThread(FolderReader& reader, Walk* outer, const RangeStart& start) {
+  reader_ = &reader;
+  outer_ = outer;
+  rangeStart_ = &start;
+  givesBack_ = false;
+}
+
 WalkStep Walk::fail(const char* call, std::size_t pathLength, const Outcome& o) {
   failure_.call = call;
   failure_.call.append(" ").append(
-      shownPath(std::string_view(path_).substr(0, pathLength), shared_.separator));
+      shownPath(std::string_view(path_).substr(0, pathLength), plan_.separator));
   failure_.cause = fs_.describe(o.error);
   return WalkStep::Failed;
 }
 
-// Closes every open folder of this walk above level `keep` to make room
-// for another; false when there was none to close. They are opened again
-// when the walk backs up to them.
-bool Walk::freeHandles(std::size_t keep) {
+// Closes every open folder of this walk above level `keep`; false when
+// there was none to close. They are opened again when the walk backs up to
+// them.
+bool Walk::closeAbove(std::size_t keep) {
   bool freed = false;
-  for (std::size_t k = root_ - 1; k < keep; ++k) {
+  const std::size_t end = std::min(keep, base_ + levels_.size());
+  for (std::size_t k = root_ - 1; k < end; ++k) {
     if (at(k).folder.open()) {
       at(k).folder.reset();
       freed = true;
     }
   }
   return freed;
+}
+
+// Makes room for another folder: this walk's above level `keep`, or else
+// every folder of the walks that wait below it on this thread, or at last
+// what the thread holds open for others.
+bool Walk::freeHandles(std::size_t keep) {
+  if (closeAbove(keep)) return true;
+  for (Walk* w = outer_; w != nullptr; w = w->outer_) {
+    if (w->closeAbove(SIZE_MAX)) return true;
+  }
+  return spare_ != nullptr && spare_->closeSpare();
 }
 
 // Runs `open` again, after closing folders above level `keep`, for as long
@@ -114,12 +149,12 @@ Outcome Walk::ensureOpen(std::size_t L) {
   // The folder it opens below stays open; from the start or the root, none
   // of this walk's is.
   Outcome o = withHandles(above > top ? above - 1 : top, [&] {
-    if (above == top && inRange_ && shared_.startFolder != NO_FOLDER) {
+    if (above == top && rangeStart_ != nullptr && rangeStart_->folder != NO_FOLDER) {
       // A handed-out range: below the start, as the walk it came from went,
       // whatever lies above the start.
-      const std::size_t from = shared_.startPathLength;
-      if (lv.pathLength == from) return fs_.openBelow(shared_.startFolder, ".", &handle);
-      return fs_.openBelow(shared_.startFolder,
+      const std::size_t from = rangeStart_->pathLength;
+      if (lv.pathLength == from) return fs_.openBelow(rangeStart_->folder, ".", &handle);
+      return fs_.openBelow(rangeStart_->folder,
                            std::string_view(path_).substr(from + 1, lv.pathLength - from - 1),
                            &handle);
     }
@@ -160,42 +195,68 @@ Outcome Walk::openCandidate(std::size_t L, const Candidate& c, FolderHandle* fol
 // fragment. With `bestOnly` it keeps only the best-ranked candidate: at the
 // last level that is usually all a search needs, and a wide folder then
 // costs little more than reading it. A rescan lists the folder again in
-// full, when the best has been tried.
+// full, when the best has been tried. What it was looked for in is counted
+// once the listing has come to something: a listing given back is counted
+// by the walk that takes it.
 Outcome Walk::scanLevel(std::size_t L, bool bestOnly, bool rescan) {
+  bool allExcluded = false;
+  Outcome o = listLevel(L, bestOnly, rescan, &allExcluded);
+  if (givesBack(o)) return o;
+  if (!rescan) {
+    Level& parent = at(L - 1);
+    blame_.lookedFor(L - 1, std::string_view(path_).substr(0, parent.pathLength),
+                     parent.links > 0 && parent.idKnown ? &parent.id : nullptr);
+    ++listed_;
+    if (shared_ != nullptr) shared_->counted(1, 0);
+    const int fragment = static_cast<int>(L - 1);
+    deepestSeen_ = std::max(deepestSeen_, fragment);
+    parent.deepest = std::max(parent.deepest, fragment);
+  }
+  if (o.ok() && !at(L).candidates.empty()) {
+    blame_.matched(L - 1);
+  } else if (o.ok() && allExcluded) {
+    blame_.excluded(L - 1);
+  }
+  return o;
+}
+
+Outcome Walk::listLevel(std::size_t L, bool bestOnly, bool rescan, bool* allExcluded) {
   Level& lv = at(L);
   Level& parent = at(L - 1);
   lv.names.clear();
   lv.candidates.clear();
   lv.current = Candidate::NONE;
   lv.bestOnly = false;
-  const std::string& fragment = shared_.fragments[L - 1];
-  if (!rescan) {
-    ++listed_;
-    blame_.lookedFor(L - 1, std::string_view(path_).substr(0, parent.pathLength),
-                     parent.links > 0 && parent.idKnown ? &parent.id : nullptr);
-  }
+  const std::string& fragment = plan_.fragments[L - 1];
 
-  Outcome o = withHandles(L - 1, [&] { return reader_.begin(parent.folder.handle(), rescan); });
+  Outcome o = withHandles(L - 1, [&] { return reader_->begin(parent.folder.handle(), rescan); });
   if (!o.ok()) return o;
+  ListingGuard listing(*reader_);
 
   std::int32_t lastPos = 0;
   ListedEntry entry;
-  while ((o = reader_.next(&entry)).ok()) {
+  while ((o = reader_->next(&entry)).ok()) {
     std::string_view name(entry.name, entry.nameLength);
-    if (name == "." || name == "..") continue;
+    if (CandidateRule::isDotEntry(name)) continue;
     int pos = matchPosition(name, fragment);
     if (pos == 0 || (bestOnly && !lv.candidates.empty() && pos >= lastPos)) continue;
     // --exclude and HOPDIR_EXCLUDE: never a candidate, so neither listed nor
-    // entered; tested only on names that match, before admitting.
-    if (shared_.exclude != nullptr && shared_.exclude->excludes(name)) continue;
+    // entered; tested only on names that match, before admitting. Whether
+    // one was a folder is asked only while nothing else is a candidate, for
+    // the message that says all were excluded.
+    if (plan_.rule.excludes(name)) {
+      Admission excluded;
+      if (!*allExcluded && !rescan && lv.candidates.empty() &&
+          fs_.admit(parent.folder.handle(), entry, &excluded).ok()) {
+        *allExcluded = excluded.candidate;
+      }
+      continue;
+    }
     // The name test is nearly free; admitting may cost a system call.
     Admission admission;
-    Outcome a = fs_.admit(parent.folder.handle(), entry, &admission);
-    if (a.status == Status::Nothing || (a.ok() && !admission.candidate)) continue;
-    if (!a.ok()) {
-      reader_.end();
-      return a;
-    }
+    Outcome a = plan_.rule.admit(fs_, parent.folder.handle(), entry, &admission);
+    if (a.status == Status::Nothing) continue;
+    if (!a.ok()) return a;
     if (bestOnly) {
       lv.candidates.clear();
       lv.names.clear();
@@ -207,12 +268,10 @@ Outcome Walk::scanLevel(std::size_t L, bool bestOnly, bool rescan) {
     lv.names.append(name.data(), name.size());
     lastPos = bestOnly ? pos : std::max(lastPos, pos);
   }
-  reader_.end();
   if (o.status != Status::Nothing) return o;
 
   rankLevel(lv, lastPos, rankHeads_, rankTails_);
   lv.bestOnly = bestOnly && !lv.candidates.empty();
-  if (!lv.candidates.empty()) blame_.matched(L - 1);
   return {};
 }
 
@@ -236,13 +295,17 @@ Outcome Walk::checkFound(std::size_t L, const Candidate& c) {
 void Walk::backUp() {
   std::size_t L = level_ - 1;
   Level& lv = at(L);
-  // Only routes through links consult the table (see searchStep), so only
-  // they fill it.
+  // Only routes through links consult the tables (see enterCandidate), so
+  // only they fill them.
   if (lv.links > 0 && lv.idKnown && !lv.yielded && !lv.tainted) {
-    failed_.add({lv.id, static_cast<std::uint32_t>(L)}, lv.links);
+    const FailedKey key{lv.id, static_cast<std::uint32_t>(L)};
+    const FailedEntry entry{lv.links, lv.deepest};
+    failed_.add(key, entry);
+    if (shared_ != nullptr) shared_->add(key, entry);
   }
   at(L - 1).tainted = at(L - 1).tainted || lv.tainted;
   at(L - 1).yielded = at(L - 1).yielded || lv.yielded;
+  at(L - 1).deepest = std::max(at(L - 1).deepest, lv.deepest);
   lv.folder.reset();
   lv.current = lv.candidates[lv.current].next;
   level_ = L;
@@ -284,13 +347,13 @@ std::shared_ptr<WalkTask> Walk::rangeFrom(std::size_t D, std::uint32_t first) {
 }
 
 // Hands the later half of the untried candidates of the shallowest level
-// that has any to the look-ahead. Only levels whose candidates are entered:
-// the last level's are only checked. And only where no link leads to them:
-// a walk that hands out part of a subtree cannot remember that subtree as
-// failed, and below a link that is what keeps loops of links from being
-// walked again and again; walks that take the parts go through links
-// themselves.
-void Walk::handOut() {
+// that has any out. Only levels whose candidates are entered: the last
+// level's are only checked. And only where no link leads to them: a walk
+// that hands out part of a subtree cannot remember that subtree as failed,
+// and below a link that is what keeps loops of links from being walked
+// again and again; walks that take the parts go through links themselves.
+// Short of memory, nothing is handed out.
+void Walk::handOut() try {
   for (std::size_t D = root_; D <= level_ && at(D - 1).links == 0; ++D) {
     Level& lv = at(D);
     std::size_t untried = 0;
@@ -308,9 +371,12 @@ void Walk::handOut() {
     for (std::size_t k = 0; k < keep; ++k) cut = lv.candidates[cut].next;
     std::shared_ptr<WalkTask> task = rangeFrom(D, lv.candidates[cut].next);
     lv.candidates[cut].next = Candidate::NONE;
-    lookahead_->hand(std::move(task));
+    // Should it fail, the range waits in the level's list of handed ranges
+    // for the search's thread to take it up there.
+    handOut_->hand(std::move(task));
     return;
   }
+} catch (const std::bad_alloc&) {
 }
 
 // Out of descriptors on a thread that shares them with others, which may
@@ -337,20 +403,51 @@ bool Walk::givesBack(const Outcome& o) const {
   return givesBack_ && o.status == Status::OutOfHandles;
 }
 
+// Undoes entering level_'s current candidate, which is entered again from
+// the start.
+void Walk::dropLevelBelow() {
+  Level& below = at(level_);
+  below.names.clear();
+  below.candidates.clear();
+  below.current = Candidate::NONE;
+  below.bestOnly = false;
+  --level_;
+  at(level_).folder.reset();
+}
+
+void Walk::undoFound() { at(level_).current = found_; }
+
+void Walk::unhand(std::shared_ptr<WalkTask> range, Blame before) {
+  // It was the last of the list it comes back to: no room is needed.
+  at(level_).handed.push_back(std::move(range));
+  putBackBlame(std::move(before));
+}
+
 // The best of the last level has been tried: ranks the rest, without the
 // one tried.
 std::optional<WalkStep> Walk::rankRest() {
   Level& lv = at(level_);
-  lv.bestOnly = false;
   std::string tried(lv.names.data(), lv.names.size());
-  Outcome o = ensureOpen(level_ - 1);
-  if (o.ok()) o = scanLevel(level_, false, true);
+  const Candidate best = lv.candidates[0];
+  lv.bestOnly = false;
+  Outcome o;
+  try {
+    o = ensureOpen(level_ - 1);
+    if (o.ok()) o = scanLevel(level_, false, true);
+  } catch (const std::bad_alloc&) {
+    // Back to the best alone, tried: the lists had room for it.
+    lv.names.clear();
+    lv.names.append(tried.data(), tried.size());
+    lv.candidates.clear();
+    lv.candidates.append(&best, 1);
+    lv.current = Candidate::NONE;
+    lv.bestOnly = true;
+    throw;
+  }
   if (o.status == Status::Nothing) return std::nullopt;
   if (givesBack(o)) {
     // Its parent's candidate is walked again, from the start.
-    lv.candidates.clear();
-    --level_;
-    at(level_).folder.reset();
+    dropLevelBelow();
     giveBackRest();
     return std::nullopt;
   }
@@ -375,6 +472,7 @@ std::optional<WalkStep> Walk::checkCandidate(const Candidate& c) {
   }
   if (o.ok()) {
     for (std::size_t k = root_; k < level_; ++k) at(k).yielded = true;
+    found_ = tried;
     return WalkStep::Found;
   }
   if (o.status != Status::Nothing) return fail("check", path_.size(), o);
@@ -401,22 +499,18 @@ std::optional<WalkStep> Walk::enterCandidate(const Candidate& c, int links) {
   // level, so only routes through links need its identity; a plain walk
   // saves a call per folder.
   FolderId id;
-  bool known = links > 0 || shared_.oneFileSystem;
+  bool known = links > 0 || plan_.rule.keepsToOneVolume();
   if (known) {
     o = fs_.folderId(handle, &id);
     if (!o.ok()) return fail("identify", path_.size(), o);
-    // --one-file-system: a folder on another volume than the start's is not
-    // entered (only the last level's result, never opened, may be one).
-    bool elsewhere =
-        shared_.oneFileSystem && shared_.startVolumeKnown && id.volume != shared_.startVolume;
     // Only a route through links may skip a folder met before: the blame
     // then counts the same whichever walk met it first.
-    if (elsewhere ||
-        (links > 0 && failed_.contains({id, static_cast<std::uint32_t>(level_)}, links))) {
+    if (plan_.rule.keepsOut(id) || (links > 0 && skipsAsFailed(id, links))) {
       lv.current = c.next;
       return std::nullopt;
     }
   }
+  at(level_ + 1);  // made now: undoing what follows then needs no memory
   lv.folder = std::move(folder);
   lv.id = id;
   lv.idKnown = known;
@@ -424,17 +518,20 @@ std::optional<WalkStep> Walk::enterCandidate(const Candidate& c, int links) {
   lv.links = links;
   lv.yielded = false;
   lv.tainted = false;
+  lv.deepest = -1;
 
   ++level_;
-  const std::size_t last = shared_.fragments.size();
-  o = scanLevel(level_, level_ == last && !shared_.wantAll, false);
+  const std::size_t last = plan_.fragments.size();
+  try {
+    o = scanLevel(level_, level_ == last && !plan_.wantAll, false);
+  } catch (const std::bad_alloc&) {
+    dropLevelBelow();
+    throw;
+  }
   if (o.status == Status::Nothing) {
     at(level_).current = Candidate::NONE;
   } else if (givesBack(o)) {
-    at(level_).candidates.clear();
-    at(level_).current = Candidate::NONE;
-    --level_;
-    lv.folder.reset();
+    dropLevelBelow();
     giveBackRest();
   } else if (!o.ok()) {
     return fail("list", lv.pathLength, o);
@@ -442,19 +539,38 @@ std::optional<WalkStep> Walk::enterCandidate(const Candidate& c, int links) {
   return std::nullopt;
 }
 
+// Whether the folder `id`, entered at level_ by a route with `links` links,
+// is known to fail there: by this walk, or by another when that cannot
+// change where a failed search says it gave up (failed_subtrees.h).
+bool Walk::skipsAsFailed(const FolderId& id, int links) {
+  const FailedKey key{id, static_cast<std::uint32_t>(level_)};
+  std::optional<FailedEntry> e = failed_.find(key);
+  if (!e || e->links > links) {
+    if (shared_ == nullptr) return false;
+    e = shared_->find(key);
+    if (!e || e->links > links || e->deepest > deepestSeen_) return false;
+  }
+  Level& parent = at(level_ - 1);
+  parent.deepest = std::max(parent.deepest, e->deepest);
+  ++skipped_;
+  if (shared_ != nullptr) shared_->counted(0, 1);
+  return true;
+}
+
 // One decision at a time: a used-up list ranks its rest, returns what it
 // handed out, or backs up; otherwise the current candidate is checked (the
 // last level) or entered.
 WalkStep Walk::searchStep() {
-  const std::size_t last = shared_.fragments.size();
+  const std::size_t last = plan_.fragments.size();
   if (scanPending_) {
+    Outcome o = scanLevel(1, last == 1 && !plan_.wantAll, false);
     scanPending_ = false;
-    Outcome o = scanLevel(1, last == 1 && !shared_.wantAll, false);
     if (o.status == Status::Nothing) at(1).current = Candidate::NONE;
     if (!o.ok() && o.status != Status::Nothing) return fail("list", at(0).pathLength, o);
   }
   for (;;) {
-    if (shared_.stop.load(std::memory_order_relaxed)) return WalkStep::Exhausted;
+    if (stop_.stopped()) return WalkStep::Exhausted;
+    if (givesBack_ && stop_.retiring()) return WalkStep::Paused;
     if (listed_ >= pauseAt_) {
       pauseAt_ = SIZE_MAX;
       return WalkStep::Paused;
@@ -474,13 +590,13 @@ WalkStep Walk::searchStep() {
       backUp();
       continue;
     }
-    if (level_ < last && lookahead_ != nullptr && lookahead_->hungry()) handOut();
+    if (level_ < last && handOut_ != nullptr && handOut_->hungry()) handOut();
 
     const Candidate c = lv.candidates[lv.current];
     const Level& parent = at(level_ - 1);
     int links = parent.links + (c.viaLink ? 1 : 0);
     path_.resize(parent.pathLength);
-    path_.push_back(shared_.separator);
+    path_.push_back(plan_.separator);
     path_.append(lv.name(c));
     if (links > MAX_LINKS) {
       lv.current = c.next;

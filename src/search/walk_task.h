@@ -1,37 +1,24 @@
-// What walks share: the fragments and how far to go, and the ranges of a
-// level's list that one walk hands to another thread, with what walking
-// them came to.
+// A range of one level's candidates, in trial order, below a folder that a
+// walk has entered, handed to another walk, which goes on as if they were
+// the end of that list; and what walking it came to, for the search to
+// take in trial order.
 #pragma once
 
-#include <atomic>
-#include <cstdint>
+#include <cstddef>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/file_system.h"
 #include "search/blame.h"
-#include "search/search_state.h"
+#include "search/level_table.h"
+#include "search/pool_range.h"
+#include "search/search.h"
 
-struct WalkShared {
-  std::vector<std::string> fragments;  // lowercased
-  bool wantAll = false;                // every path, not only the first
-  char separator = '/';
-  std::shared_ptr<const Exclusions> exclude;  // names never taken, or null
-  // With --one-file-system, the start's volume: no folder on another is
-  // entered.
-  bool oneFileSystem = false;
-  bool startVolumeKnown = false;
-  std::uint64_t startVolume = 0;
-  // A folder that walks of handed-out ranges open their own below: the
-  // start, open for the look-ahead's whole life, and its path's length.
-  FolderHandle startFolder = NO_FOLDER;
-  std::size_t startPathLength = 0;
-  std::atomic<bool> stop{false};  // the search is over: walks on other threads end
-};
+class Walk;
 
-// A range of one level's candidates, in trial order, below a folder that a
-// walk has entered; the walk goes on as if they were the end of that list.
-struct WalkTask {
+struct WalkTask : PoolRange {
   // What to walk, set when it is handed out; the walk that takes it takes
   // the list over.
   std::size_t level = 0;   // the level whose candidates these are, >= 1
@@ -42,15 +29,23 @@ struct WalkTask {
   std::string names;
   std::vector<Candidate> candidates;  // in trial order, names in `names`
 
-  // What walking it came to, in trial order; under the look-ahead's lock.
+  // What walking it came to, in trial order, recorded through the pool. An
+  // item stays where it is as more are added, so that the search's thread
+  // reads it outside the pool's lock.
   struct Item {
-    enum class Kind { Path, Handed, Failure } kind;
+    enum class Kind { Path, Handed } kind;
     std::string path;                // Path
     std::shared_ptr<WalkTask> task;  // Handed: its range comes here
     Blame before;                    // Handed: what was seen before it
-    SearchFailure failure;           // Failure: nothing comes after it
   };
-  enum class State { Pending, Running, Done } state = State::Pending;
-  std::vector<Item> items;
-  Blame blame;  // at Done: what was seen after the last item
+  std::deque<Item> items;
+
+  // Set before it ends, read once it has: what was seen after the last
+  // item; the failure that ended it, if one did (nothing comes after it);
+  // or a walk that could not go on where it ran (short of memory), which
+  // the search's thread takes over where it stands.
+  Blame blame;
+  bool failed = false;
+  SearchFailure failure;
+  std::shared_ptr<Walk> rest;
 };

@@ -37,7 +37,8 @@ files='>"$OLDPWD/out" 2>"$OLDPWD/err"'
 away='>"$OLDPWD/out" 2>/dev/null'
 found="cd $top/tree/only"
 if ! SHELL=/bin/bash script -qec true /dev/null </dev/null >/dev/null 2>&1; then
-  echo "note: terminal cases skipped: script cannot open a pseudo-terminal here"
+  skip_cases "the terminal cases: script cannot open a pseudo-terminal here" ||
+    failures=$((failures + 1))
 else
   on_tty "usage" 1 usage "" "$files"
   on_tty "usage, standard error away" 1 usage "" "$away"
@@ -46,6 +47,15 @@ else
   on_tty "separator" 1 "$SEPARATOR" "" "$files" 'a\b'
   on_tty "separator, standard error away" 1 "$SEPARATOR" "" "$away" 'a\b'
   on_tty "the result goes to standard output alone" 0 "" "$found" "$files" .on
+  # A folder named to set the window title and clear the screen: the
+  # terminal gets the escapes shown, standard output the name as it is.
+  hostile=$(printf 'documents\033]0;HACKED\007\033[2J')
+  mkdir "tree/$hostile"
+  on_tty "a name's control bytes, shown" 1 \
+    "$NOT_FOUND Nothing in $top/tree matches \"dcuments\". Did you mean \"documents\\x1b]0;HACKED\\x07\\x1b[2J\"?" \
+    "" "$files" .dcuments
+  on_tty "a name, byte for byte on standard output" 0 "" "cd $top/tree/$hostile" "$files" .docum
+  rmdir "tree/$hostile"
   # The terminal must not take over a closed standard output.
   on_tty "all standard descriptors closed" 1 \
     "hopdir: write to standard output: Bad file descriptor" "" '>&- 2>&- <&-' .on

@@ -351,12 +351,14 @@ std::string quoted(const std::string& s) {
   return q + "]";
 }
 
-// The not-found message may go on to say where it looked ("Nothing in ...");
-// the unit tests check those words, this only that it is that message.
+// The not-found message may go on to say where it looked ("Nothing in ...",
+// "Every folder in ..."); the unit tests check those words, this only that it
+// is that message.
 bool agrees(const Outcome& want, const Outcome& got) {
   if (got.code != want.code || got.out != want.out) return false;
   if (want.err != NOT_FOUND) return got.err == want.err;
-  return got.err == NOT_FOUND || got.err.starts_with(NOT_FOUND + " Nothing in ");
+  return got.err == NOT_FOUND || got.err.starts_with(NOT_FOUND + " Nothing in ") ||
+         got.err.starts_with(NOT_FOUND + " Every folder in ");
 }
 
 std::string shown(const Outcome& o) {

@@ -15,11 +15,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# skip REASON: ctest reports exit code 77 as skipped.
-skip() {
-  echo "SKIP: $1"
-  exit 77
-}
+# skip REASON and skip_cases REASON
+source "$(dirname "${BASH_SOURCE[0]}")/../skip.sh"
 
 # verify NAME CODE RC [FILE WANT]...: compares the exit code RC with CODE
 # and the bytes of each FILE with its WANT.

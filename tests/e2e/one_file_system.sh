@@ -47,8 +47,8 @@ the start's file system counts, not the root's|0|cd $top/t/mab/sub/deep|t/mab|-|
 the same with --from|0|cd $top/t/mab/inner/deep|.|-|--one-file-system -C t/mab inn deep
 the blame stays on this file system|1|$NOT_FOUND Nothing in $top/t/xmab matches "inner".|t|-|--one-file-system .mab inner
 no guess that could not be entered|1|$NOT_FOUND Nothing in $top/t matches "mba".|t|-|--one-file-system .mba sub
-a guess without it|1|$NOT_FOUND Nothing in $top/t matches "mba". Closest: "mab".|t|-|.mba sub
-a guess at the last level|1|$NOT_FOUND Nothing in $top/t matches "mba". Closest: "mab".|t|-|--one-file-system .mba
+a guess without it|1|$NOT_FOUND Nothing in $top/t matches "mba". Did you mean "mab"?|t|-|.mba sub
+a guess at the last level|1|$NOT_FOUND Nothing in $top/t matches "mba". Did you mean "mab"?|t|-|--one-file-system .mba
 in the workers' subtrees|0|cd $top/t/$a_first/keep/z|t|HOPDIR_PARALLEL_AFTER=0 HOPDIR_THREADS=4|--one-file-system .a e z
 EOF_CASES
 

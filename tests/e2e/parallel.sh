@@ -81,4 +81,82 @@ for limit in 1024 40; do
   compare "dominant subtree, not found" "$limit" .b p '' '' '' nothing
 done
 
+# A wide, even tree: 12 x 12 x 12 x 8 folders.
+mkdir wide && (cd wide && for a in $(seq 10 21); do for b in $(seq 10 21); do
+  for c in $(seq 10 21); do for d in $(seq 1 8); do echo "a$a/b$b/c$c/d$d"; done; done
+done; done | xargs mkdir -p)
+
+# same NAME SETUP RUNS ARGS...: under the shell set-up SETUP, the run on
+# all threads gives byte for byte what one thread gives, RUNS times over;
+# the binary runs under the command in the array wrap, if any.
+wrap=()
+same() {
+  local name=$1 setup=$2 runs=$3 i
+  shift 3
+  (cd wide && bash -c "$setup"' && exec "$@"' sh env HOPDIR_THREADS=1 "${wrap[@]}" "$bin" "$@" \
+    </dev/null >"$work/one" 2>&1; echo "rc=$?" >>"$work/one")
+  for ((i = 0; i < runs; i++)); do
+    (cd wide && bash -c "$setup"' && exec "$@"' sh env HOPDIR_PARALLEL_AFTER=0 "${wrap[@]}" "$bin" \
+      "$@" </dev/null >"$work/many" 2>&1; echo "rc=$?" >>"$work/many")
+    if ! cmp -s "$work/one" "$work/many"; then
+      echo "FAIL: $name, run $((i + 1)): [$(diff "$work/one" "$work/many" | head -n 3)] ... [$(tail -n 2 "$work/many")]"
+      failures=$((failures + 1))
+      return
+    fi
+  done
+  echo "ok: $name, $runs runs"
+}
+
+# Short of memory: whatever one thread can answer, threads answer the same;
+# a worker that runs short hands its work to the search's thread, never
+# ends the process. The sanitizers' runtime cannot run under a limit.
+if grep -q -e __asan_init -e __tsan_init "$bin"; then
+  echo "note: memory limits skipped for a sanitizer build"
+else
+  # The least memory, in steps of 1 MiB, under which one thread walks it.
+  least=0
+  for kib in $(seq 3072 1024 65536); do
+    if (ulimit -v "$kib" && HOPDIR_THREADS=1 "$bin" . '' '' '' zz </dev/null >/dev/null 2>&1; [ $? = 1 ]); then
+      least=$kib
+      break
+    fi
+  done
+  if [ "$least" = 0 ]; then
+    echo "FAIL: one thread lists the wide tree under no limit up to 64 MiB"
+    failures=$((failures + 1))
+  else
+    for kib in "$least" $((least + 1024)) $((least + 4096)); do
+      same "not found, $kib KiB" "ulimit -v $kib" 3 . '' '' zz
+      same "not found, deeper, $kib KiB" "ulimit -v $kib" 3 . '' '' '' zz
+    done
+  fi
+fi
+
+# Few descriptors: where one thread answers, threads answer the same, every
+# run, on the search's thread too, which walks ranges above its own walks.
+# The sanitizers' runtime needs descriptors of its own at exit, and cannot
+# run under strace.
+limits="5 6 8 10 16"
+if grep -q -e __asan_init -e __tsan_init "$bin"; then
+  echo "note: descriptor limits and strace skipped for a sanitizer build"
+  limits=""
+fi
+for limit in $limits; do
+  same "not found, $limit descriptors" "ulimit -n $limit" 10 . '' '' zz
+  same "every path, $limit descriptors" "ulimit -n $limit" 3 -l . '' '' ''
+done
+# And where workers share one table, as where unshare is refused (container
+# profiles do; here strace refuses it): fewer workers, or none, in that
+# table.
+if [ -n "$limits" ] && command -v strace >/dev/null && strace -f -qq -o /dev/null -e trace=unshare \
+  -e inject=unshare:error=EPERM true 2>/dev/null; then
+  wrap=(strace -f -qq -o /dev/null -e trace=unshare -e inject=unshare:error=EPERM)
+  for limit in 16 24 40; do
+    same "not found, $limit descriptors, unshare refused" "ulimit -n $limit" 5 . '' '' zz
+  done
+  wrap=()
+elif [ -n "$limits" ]; then
+  echo "note: strace cannot refuse unshare here, shared descriptor tables skipped"
+fi
+
 [ "$failures" -eq 0 ]

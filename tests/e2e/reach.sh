@@ -55,23 +55,23 @@ exclude: nothing changes without|0|cd $top/p/node_modules/hop|p|-|.nod hop
 exclude: a name|0|cd $top/p/xnodes/hop|p|-|--exclude node_modules .nod hop
 exclude: letters in either case|0|cd $top/p/xnodes/hop|p|-|--exclude=NODE_Modules .nod hop
 exclude: the whole name only|0|cd $top/p/node_modules/hop|p|-|--exclude node .nod hop
-exclude: a star|1|$NOT_FOUND Nothing in $top/p matches "nod".|p|-|--exclude *node* .nod hop
+exclude: a star|1|$NOT_FOUND Every folder in $top/p that matches "nod" is excluded.|p|-|--exclude *node* .nod hop
 exclude: a set and a question mark|0|cd $top/p/build2/out|p|-|--exclude [bB]uil? .buil out
 exclude: a negated set|0|cd $top/p/Build/out|p|-|--exclude build[!a-z] .buil out
 exclude: a deeper level|1|$NOT_FOUND Nothing in $top/p/src/Node.egg-info matches "dee".|p|-|--exclude node_modules .src nod dee
-exclude: the last level|1|$NOT_FOUND Nothing in $top/p/src matches "egg".|p|-|--exclude *.egg-info .src egg
+exclude: the last level|1|$NOT_FOUND Every folder in $top/p/src that matches "egg" is excluded.|p|-|--exclude *.egg-info .src egg
 exclude: from the environment|0|cd $top/p/xnodes/hop|p|HOPDIR_EXCLUDE=::target:node_modules:|.nod hop
-exclude: the environment and the option|1|$NOT_FOUND Nothing in $top/p matches "nod".|p|HOPDIR_EXCLUDE=node_modules|--exclude xnodes .nod hop
+exclude: the environment and the option|1|$NOT_FOUND Every folder in $top/p that matches "nod" is excluded.|p|HOPDIR_EXCLUDE=node_modules|--exclude xnodes .nod hop
 exclude: an empty environment list|0|cd $top/p/node_modules/hop|p|HOPDIR_EXCLUDE=|.nod hop
 exclude: in the workers' subtrees|0|cd $top/w/a3/keep/z|w|HOPDIR_PARALLEL_AFTER=0 HOPDIR_THREADS=4|--exclude node_modules .a e z
-closest: a swap|1|$NOT_FOUND Nothing in $top/usr matches "lcoal". Closest: "local", "locale".|usr|-|.lcoal
-closest: the fragment as typed|1|$NOT_FOUND Nothing in $top/usr matches "SHRAE". Closest: "share".|usr|-|.SHRAE
-closest: at most three, links to folders too|1|$NOT_FOUND Nothing in $top/usr matches "lbi". Closest: "lib", "bin", "lib-link".|usr|-|.lbi
-closest: a letter left out|1|$NOT_FOUND Nothing in $top/usr matches "incude". Closest: "include".|usr|-|.incude
-closest: a deeper level|1|$NOT_FOUND Nothing in $top/srv/www matches "apx". Closest: "$www_first", "$www_second".|srv|-|.www apx
+closest: a swap|1|$NOT_FOUND Nothing in $top/usr matches "lcoal". Did you mean "local" or "locale"?|usr|-|.lcoal
+closest: the fragment as typed|1|$NOT_FOUND Nothing in $top/usr matches "SHRAE". Did you mean "share"?|usr|-|.SHRAE
+closest: at most three, links to folders too|1|$NOT_FOUND Nothing in $top/usr matches "lbi". Did you mean "lib", "bin" or "lib-link"?|usr|-|.lbi
+closest: a letter left out|1|$NOT_FOUND Nothing in $top/usr matches "incude". Did you mean "include"?|usr|-|.incude
+closest: a deeper level|1|$NOT_FOUND Nothing in $top/srv/www matches "apx". Did you mean "$www_first" or "$www_second"?|srv|-|.www apx
 closest: nothing close|1|$NOT_FOUND Nothing in $top/usr matches "zzzz".|usr|-|.zzzz
-closest: no file and nothing excluded|1|$NOT_FOUND Nothing in $top/usr matches "lcoal". Closest: "locale".|usr|-|--exclude local .lcoal
-closest: with --list, standard output stays empty|1|$NOT_FOUND Nothing in $top/usr matches "shrae". Closest: "share".|usr|-|--list .shrae
+closest: no file and nothing excluded|1|$NOT_FOUND Nothing in $top/usr matches "lcoal". Did you mean "locale"?|usr|-|--exclude local .lcoal
+closest: with --list, standard output stays empty|1|$NOT_FOUND Nothing in $top/usr matches "shrae". Did you mean "share"?|usr|-|--list .shrae
 EOF_CASES
 
 # Blanks need quoting on the command line, so outside the table.

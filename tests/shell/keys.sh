@@ -10,9 +10,9 @@
 # user's choice, every hostile name of tree.sh; with fzf (picked by typing
 # a query, as a user would) and the default key; with HOPDIR_KEY='' (no
 # binding). Run as: keys.sh HOPDIR SOURCE-DIR SHELL-FILES, SHELL-FILES the
-# build's folder of shell files as they are installed. Exits with 77, a
-# skip, when python3, fzf or one of the shells is missing, after running
-# the rest.
+# build's folder of shell files as they are installed. Skips
+# (tests/skip.sh) when python3, fzf or one of the shells is missing, after
+# running the rest.
 # Lines for the shells under test are written in single quotes, for them
 # to expand:
 # shellcheck disable=SC2016
@@ -26,10 +26,9 @@ fail() {
   printf 'FAIL: %s\n' "$1" >&2
   fails=$((fails + 1))
 }
-if ! command -v python3 >/dev/null 2>&1; then
-  echo "skipped: no python3 to drive a terminal"
-  exit 77
-fi
+# shellcheck source=/dev/null
+source "$src/tests/skip.sh"
+command -v python3 >/dev/null 2>&1 || skip "no python3 to drive a terminal"
 termpy=$src/tests/shell/term.py
 
 tmp=$(mktemp -d) || exit 1
@@ -339,7 +338,4 @@ done
 
 [ -n "$(find "$tmp" -name 'canary*')" ] && fail "a name ran as a command"
 [ "$fails" -eq 0 ] || exit 1
-if [ -n "$skipped" ]; then
-  echo "skipped, not installed:$skipped"
-  exit 77
-fi
+[ -z "$skipped" ] || skip "not installed:$skipped"

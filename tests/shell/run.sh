@@ -4,8 +4,8 @@
 # SHELL-FILES is the build's folder of shell files as they are installed;
 # the cases read the one for SHELL, or, given init, the code of hopdir
 # --init loaded the way the README says, and then also check that --init
-# defines what the installed file does. Exits with 77, which the test
-# registration counts as a skip, when that shell is not installed.
+# defines what the installed file does. Skips (tests/skip.sh) when that
+# shell is not installed.
 set -u
 shell=$1
 hopdir=$2
@@ -13,10 +13,9 @@ src=$3
 files=$4
 mode=${5-installed}
 
-if ! command -v "$shell" >/dev/null 2>&1; then
-  echo "skipped: $shell is not installed"
-  exit 77
-fi
+# shellcheck source=/dev/null
+source "$src/tests/skip.sh"
+command -v "$shell" >/dev/null 2>&1 || skip "$shell is not installed"
 PATH="$(dirname "$hopdir"):$PATH"
 export PATH
 
@@ -32,6 +31,10 @@ export HOME=$home ZDOTDIR=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$hom
 unset ENV BASH_ENV HISTFILE INPUTRC
 # The cases every shell runs, for its runner to read.
 export T_TABLE=$src/tests/shell/table.txt
+# Interactive fish, finding no completions generated from the man pages,
+# starts generating them in the background, which would write into the home
+# after its removal.
+mkdir -p "$XDG_DATA_HOME/fish/generated_completions" || exit 1
 
 run=("$shell")
 tree=$src/tests/shell/tree.sh

@@ -52,6 +52,9 @@ void FakeFileSystem::reset() {
   Lock lock(mutex_);
   static_cast<FakeFiles&>(*this) = FakeFiles{};
   open_.clear();
+  keptByWorkers_.clear();
+  workerOpen_.clear();
+  commandOpen_ = 0;
   dirs[""].id = nextId_++;
 }
 
@@ -174,9 +177,11 @@ Outcome FakeFileSystem::openAt(Lock& lock, std::string real, std::string reached
   const FakeDir& dir = dirs.at(real);
   if (!dir.openFailure.empty()) return fail(Status::Failed, dir.openFailure);
   if (!dir.enterable) return fail(Status::Nothing, "Permission denied");
-  if (openNow == maxOpen) return fail(Status::OutOfHandles, "Too many open files");
   auto worker = workerOpen_.find(std::this_thread::get_id());
   std::size_t* workerCount = worker == workerOpen_.end() ? nullptr : &worker->second;
+  if (ownTables ? workerCount == nullptr && commandOpen_ == maxOpen : openNow == maxOpen) {
+    return fail(Status::OutOfHandles, "Too many open files");
+  }
   if (workerCount != nullptr && *workerCount == workerMaxOpen) {
     return fail(Status::OutOfHandles, "Too many open files");
   }
@@ -185,6 +190,7 @@ Outcome FakeFileSystem::openAt(Lock& lock, std::string real, std::string reached
   if (slot == open_.size()) open_.emplace_back();
   open_[slot] = Open{true, std::move(real), reached, 0, workerCount};
   if (workerCount != nullptr) ++*workerCount;
+  if (workerCount == nullptr) ++commandOpen_;
   *folder = static_cast<FolderHandle>(slot);
   openPeak = std::max(openPeak, ++openNow);
   if (onOpen) {
@@ -247,8 +253,10 @@ Outcome FakeFileSystem::entryId(FolderHandle parent, std::string_view name, Fold
 void FakeFileSystem::close(FolderHandle folder) {
   Lock lock(mutex_);
   Open& open = openOf(folder);
-  open.used = false;
+  // Closed in the command's table only: the handle stays the workers'.
+  open.used = keptByWorkers_.count(folder) != 0 && !workerOpen_.count(std::this_thread::get_id());
   if (open.workerCount != nullptr) --*open.workerCount;
+  if (open.workerCount == nullptr) --commandOpen_;
   --openNow;
 }
 
@@ -296,10 +304,13 @@ void FakeFileSystem::prepareWorkers() {
   ++workersPrepared;
 }
 
-void FakeFileSystem::enterWorker(FolderHandle) {
+void FakeFileSystem::enterWorker(FolderHandle keep) {
   Lock lock(mutex_);
   ++workersEntered;
   workerOpen_.emplace(std::this_thread::get_id(), 0);
+  // Its table starts as a copy of the command's: the command's thread may
+  // close what the worker keeps, which the worker still holds.
+  if (ownTables && keep != NO_FOLDER) keptByWorkers_.insert(keep);
 }
 
 void FakeTerminal::reset() { *this = FakeTerminal{}; }

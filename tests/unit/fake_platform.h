@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -48,6 +49,10 @@ struct FakeFiles {
   // Folders open at once on each worker thread, counted apart as in a
   // descriptor table of its own.
   std::size_t workerMaxOpen = SIZE_MAX;
+  // Each worker has a table of its own, as where the system lets a thread
+  // unshare its descriptors: maxOpen then counts the command's thread
+  // alone, and sharedHandleLimit() says there is no shared limit.
+  bool ownTables = false;
   unsigned threads = 1;       // what walkThreads() answers
   bool recordEntered = true;  // off where a test counts the run's memory
   // Runs after each folder is opened, with its path as the search named it,
@@ -97,8 +102,9 @@ class FakeFileSystem final : public FileSystem, public FakeFiles {
   Outcome checkReachable(std::string_view path, const FolderId& id) override;
   std::string describe(int error) const override;
   unsigned walkThreads() override;
-  // Its threads share one count of open folders, as one descriptor table.
-  std::size_t sharedHandleLimit() override { return maxOpen; }
+  // Its threads share one count of open folders, as one descriptor table,
+  // unless each has its own.
+  std::size_t sharedHandleLimit() override { return ownTables ? SIZE_MAX : maxOpen; }
   void prepareWorkers() override;
   void enterWorker(FolderHandle keep) override;
 
@@ -124,6 +130,9 @@ class FakeFileSystem final : public FileSystem, public FakeFiles {
   std::vector<std::string> causes_;  // error code k is causes_[k - 1]
   std::uint64_t nextId_ = 1;
   std::map<std::thread::id, std::size_t> workerOpen_;  // by worker thread
+  std::size_t commandOpen_ = 0;                        // on the command's thread
+  // With ownTables: what workers kept when their tables were copied.
+  std::set<FolderHandle> keptByWorkers_;
 };
 
 // Only the command's thread uses it, as for the real one.

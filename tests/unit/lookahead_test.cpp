@@ -3,7 +3,10 @@
 // says on one thread; and the workers do take part.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fake_test.h"
@@ -223,4 +226,125 @@ TEST_F(Lookahead, WorkersGoDownFromTheStartNotFromTheRoot) {
   fakeDir("/q").enterable = false;
   expectSameEverywhere({".", "zz"}, "not found below a closed folder", "/q/s");
   expectSameEverywhere({".", "y"}, "found below a closed folder", "/q/s");
+}
+
+namespace {
+
+// 8 x 8 x 8 x 4 folders.
+std::vector<std::string> evenTree() {
+  std::vector<std::string> tree;
+  for (int a = 0; a < 8; ++a) {
+    for (int b = 0; b < 8; ++b) {
+      for (int c = 0; c < 8; ++c) {
+        for (int d = 0; d < 4; ++d) {
+          tree.push_back("/a" + std::to_string(a) + "/b" + std::to_string(b) + "/c" +
+                         std::to_string(c) + "/d" + std::to_string(d));
+        }
+      }
+    }
+  }
+  return tree;
+}
+
+}  // namespace
+
+// Allocations that fail on workers (here, thrown where a worker opens a
+// folder): the worker hands its walk, as it stands, to the search's thread,
+// and the answer is what one thread gives; short of memory on the search's
+// thread itself, the workers end and the step is tried again.
+TEST_F(Lookahead, ThreadsShortOfMemoryAnswerAsOneThreadDoes) {
+  fakeTree(evenTree());
+  fakeAdd("/a3/b2/up", FakeKind::Link, "/a3");
+  const std::vector<std::vector<std::string>> cases = {
+      {"--list", "", "", "", ""}, {"", "", "", "zz"}, {"", "b", "c7", "d3"}};
+  const std::thread::id command = std::this_thread::get_id();
+  for (int every : {1, 3, 17}) {
+    for (bool onCommand : {false, true}) {
+      for (const auto& args : cases) {
+        files.onOpen = nullptr;
+        files.threads = 1;
+        terminal.variables = {{"HOPDIR_THREADS", "1"}};
+        FakeRun one = fakeRun(args);
+        std::atomic<int> workerOpens{0};
+        bool armed = onCommand;  // once: with the workers gone, this thread has the memory
+        files.onOpen = [&](const std::string&) {
+          if (std::this_thread::get_id() != command) {
+            if (++workerOpens % every == 0) throw std::bad_alloc();
+          } else if (armed && workerOpens > 0) {
+            armed = false;
+            throw std::bad_alloc();
+          }
+        };
+        files.threads = 4;
+        terminal.variables = {{"HOPDIR_THREADS", "4"}, {"HOPDIR_PARALLEL_AFTER", "0"}};
+        FakeRun many = fakeRun(args);
+        std::string what = args[3] + ", every " + std::to_string(every) + " on workers" +
+                           (onCommand ? ", once on the command's thread" : "");
+        EXPECT_EQ(many.exitCode, one.exitCode) << what;
+        EXPECT_TRUE(many.out == one.out)
+            << what << ": " << many.out.size() << " bytes written, want " << one.out.size();
+        EXPECT_EQ(many.console, one.console) << what;
+      }
+    }
+  }
+  files.onOpen = nullptr;
+}
+
+// Workers with descriptor tables of their own, and few descriptors on the
+// search's thread, which walks ranges above walks of its own: under any
+// limit where one thread answers, threads answer the same, every run.
+TEST_F(Lookahead, FewDescriptorsOnTheSearchsThreadAnswerAsOneThreadDoes) {
+  fakeTree(evenTree());
+  files.ownTables = true;
+  for (std::size_t limit : {2, 3, 4, 6}) {
+    files.maxOpen = limit;
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{"", "", "zz"}, {"--list", "", "", ""}}) {
+      files.threads = 1;
+      terminal.variables = {{"HOPDIR_THREADS", "1"}};
+      FakeRun one = fakeRun(args);
+      if (one.console.rfind("hopdir: ", 0) == 0) continue;  // one thread cannot answer
+      for (int run = 0; run < 10; ++run) {
+        files.threads = 4;
+        terminal.variables = {{"HOPDIR_THREADS", "4"}, {"HOPDIR_PARALLEL_AFTER", "0"}};
+        FakeRun many = fakeRun(args);
+        std::string what =
+            std::to_string(limit) + " open, " + args[0] + ", run " + std::to_string(run);
+        ASSERT_EQ(many.exitCode, one.exitCode) << what << ": " << many.console;
+        ASSERT_TRUE(many.out == one.out) << what << " [" << many.console << "] " << many.exitCode
+                                         << " " << many.out.size() << "/" << one.out.size();
+        ASSERT_EQ(many.console, one.console) << what;
+      }
+    }
+  }
+}
+
+// Every folder with links to itself and its parent: a failing search goes
+// round the loops up to the kernel's limit. Threads open no more than three
+// times the folders one thread does, and say the same.
+TEST_F(Lookahead, LoopsOfLinksCostThreadsLittleMoreThanOneThread) {
+  std::vector<std::string> folders{""};
+  for (int i = 0; i < 16; ++i) {
+    std::string top = "/a" + std::to_string(i);
+    folders.push_back(top);
+    for (int j = 0; j < 16; ++j) folders.push_back(top + "/a" + std::to_string(j));
+  }
+  fakeTree(std::vector<std::string>(folders.begin() + 1, folders.end()));
+  for (const std::string& f : folders) {
+    fakeAdd(f + "/as", FakeKind::Link, f.empty() ? "/" : f);
+    fakeAdd(f + "/au", FakeKind::Link, f.empty() ? "/" : f.substr(0, f.rfind('/')));
+  }
+  std::vector<std::string> args(14, "a");
+  args.push_back("zz");
+  files.threads = 1;
+  terminal.variables = {{"HOPDIR_THREADS", "1"}};
+  FakeRun one = fakeRun(args);
+  files.threads = 6;
+  terminal.variables = {{"HOPDIR_THREADS", "6"}};
+  FakeRun many = fakeRun(args);
+  EXPECT_EQ(many.exitCode, one.exitCode);
+  EXPECT_EQ(many.out, one.out);
+  EXPECT_EQ(many.console, one.console);
+  EXPECT_LE(many.entered.size(), 3 * one.entered.size());
+  EXPECT_GT(one.entered.size(), 500u) << "big enough for workers to start";
 }

@@ -1,8 +1,8 @@
+#include "search/match.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "search/search_state.h"
 
 struct MatchCase {
   const char* name;

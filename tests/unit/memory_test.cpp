@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "fake_platform.h"
+#include "search/suggest.h"
 
 namespace {
 
@@ -72,4 +74,27 @@ TEST(Memory, PeakFollowsTheCurrentPathNotTheFoldersTried) {
   std::size_t narrow = peakOfFailingSearch(30);
   std::size_t wide = peakOfFailingSearch(300);
   EXPECT_LT(wide, 2 * narrow) << "narrow " << narrow << " bytes, wide " << wide << " bytes";
+}
+
+// The closest names after a failed search: no table of the fragment's length
+// times a name's, which a long fragment would make hundreds of megabytes,
+// only the band of it that can end within the edits worth offering.
+TEST(Memory, ClosestNamesNeedNoTableOfFragmentTimesName) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 200; ++i) names.push_back(std::string(239, 'a') + char('a' + i % 26));
+  const struct {
+    const char* what;
+    std::string fragment;
+  } cases[] = {
+      {"far longer than any name", std::string(120000, 'a')},
+      {"as long as the names, one edit from some", std::string(238, 'a') + "zz"},
+      {"half as long, close at a word, far from the whole name", std::string(120, 'a') + "z"},
+  };
+  for (const auto& c : cases) {
+    std::size_t before = liveBytes;
+    peakBytes = liveBytes;
+    std::vector<std::string> closest = closestNames(names, c.fragment);
+    std::size_t peak = peakBytes - before;
+    EXPECT_LT(peak, c.fragment.size() + 16 * 1024) << c.what << ": " << peak << " bytes";
+  }
 }

@@ -99,10 +99,20 @@ TEST_F(Reach, ExcludedNamesAreNeverCandidates) {
       {{"--exclude", "node_modules", "-C", "/p", "nod", "hop"}, "", "cd /p/nodes/hop", ""},
       {{"--exclude=NODE_MODULES", "-C", "/p", "nod", "hop"}, "", "cd /p/nodes/hop", ""},
       {{"--exclude", "node", "-C", "/p", "nod", "hop"}, "", "cd /p/node_modules/hop", ""},
+      // Every name that matched was excluded: said so.
       {{"--exclude", "node*", "-C", "/p", "nod", "hop"},
        "",
        nullptr,
-       "Sorry, similar names not found. Nothing in /p matches \"nod\"."},
+       "Sorry, similar names not found. Every folder in /p that matches \"nod\" is excluded."},
+      {{"--exclude", "*", "-C", "/p", ""},
+       "",
+       nullptr,
+       "Sorry, similar names not found. Every folder in /p that matches \"\" is excluded."},
+      // Only a file was: nothing matched.
+      {{"--exclude", "file", "us", "fil"},
+       "",
+       nullptr,
+       "Sorry, similar names not found. Nothing in /usr matches \"fil\"."},
       // At every level, the last one included.
       {{"-C", "/p", "src", "nod", "dee"}, "", "cd /p/src/node_modules/deep", ""},
       {{"--exclude", "node_modules", "-C", "/p", "src", "nod", "dee"},
@@ -112,19 +122,19 @@ TEST_F(Reach, ExcludedNamesAreNeverCandidates) {
       {{"--exclude", "*.egg-info", "-C", "/p", "src", "egg"},
        "",
        nullptr,
-       "Sorry, similar names not found. Nothing in /p/src matches \"egg\"."},
+       "Sorry, similar names not found. Every folder in /p/src that matches \"egg\" is excluded."},
       {{"--exclude", "[a-z]*.egg-info", "-C", "/p", "src", "egg"},
        "",
        nullptr,
-       "Sorry, similar names not found. Nothing in /p/src matches \"egg\"."},
+       "Sorry, similar names not found. Every folder in /p/src that matches \"egg\" is excluded."},
       {{"--exclude", "src", "p", "src"},
        "",
        nullptr,
-       "Sorry, similar names not found. Nothing in /p matches \"src\"."},
+       "Sorry, similar names not found. Every folder in /p that matches \"src\" is excluded."},
       {{"--exclude", "x", "--exclude", "p", "p"},
        "",
        nullptr,
-       "Sorry, similar names not found. Nothing in / matches \"p\"."},
+       "Sorry, similar names not found. Every folder in / that matches \"p\" is excluded."},
       {{"--exclude", "node_modules", "--list", "-C", "/p", "", "hop"}, "", "/p/nodes/hop\n", ""},
   });
   FakeRun run = fakeRun({"--exclude", "node_modules", "-C", "/p", "", "hop"});
@@ -138,11 +148,11 @@ TEST_F(Reach, ExclusionsFromTheEnvironmentJoinTheOptions) {
       {{"-C", "/p/src", "egg"},
        "",
        nullptr,
-       "Sorry, similar names not found. Nothing in /p/src matches \"egg\"."},
+       "Sorry, similar names not found. Every folder in /p/src that matches \"egg\" is excluded."},
       {{"--exclude", "nodes", "-C", "/p", "nod", "hop"},
        "",
        nullptr,
-       "Sorry, similar names not found. Nothing in /p matches \"nod\"."},
+       "Sorry, similar names not found. Every folder in /p that matches \"nod\" is excluded."},
   });
   terminal.variables["HOPDIR_EXCLUDE"] = "";
   EXPECT_EQ(fakeRun({"-C", "/p", "nod", "hop"}).out, "cd /p/node_modules/hop");
@@ -187,25 +197,29 @@ TEST_F(Reach, NotFoundOffersTheClosestNames) {
       {{"us", "lcoal"},
        "",
        nullptr,
-       (NOT_FOUND + " Nothing in /usr matches \"lcoal\". Closest: "
-                    "\"local\", \"locale\".")},
+       (NOT_FOUND + " Nothing in /usr matches \"lcoal\". Did you mean "
+                    "\"local\" or \"locale\"?")},
       {{"us", "SHRAE"},
        "",
        nullptr,
-       (NOT_FOUND + " Nothing in /usr matches \"SHRAE\". Closest: \"share\".")},
+       (NOT_FOUND + " Nothing in /usr matches \"SHRAE\". Did you mean \"share\"?")},
       {{"us", "lbi"},
        "",
        nullptr,
-       (NOT_FOUND + " Nothing in /usr matches \"lbi\". Closest: \"lib\", \"sbin\", \"bin\".")},
-      {{"uesr"}, "", nullptr, (NOT_FOUND + " Nothing in / matches \"uesr\". Closest: \"usr\".")},
+       (NOT_FOUND +
+        " Nothing in /usr matches \"lbi\". Did you mean \"lib\", \"sbin\" or \"bin\"?")},
+      {{"uesr"},
+       "",
+       nullptr,
+       (NOT_FOUND + " Nothing in / matches \"uesr\". Did you mean \"usr\"?")},
       {{".lcoal"},
        "/usr",
        nullptr,
-       (NOT_FOUND + " Nothing in /usr matches \"lcoal\". Closest: \"local\", \"locale\".")},
+       (NOT_FOUND + " Nothing in /usr matches \"lcoal\". Did you mean \"local\" or \"locale\"?")},
       {{"-C", "/srv/www", "apx", "lo"},
        "",
        nullptr,
-       (NOT_FOUND + " Nothing in /srv/www matches \"apx\". Closest: \"app\", \"api\".")},
+       (NOT_FOUND + " Nothing in /srv/www matches \"apx\". Did you mean \"app\" or \"api\"?")},
       // Nothing close: the message as it was.
       {{"us", "zzzz"}, "", nullptr, (NOT_FOUND + " Nothing in /usr matches \"zzzz\".")},
       // Only what the search could have taken there: a file is not.
@@ -213,13 +227,13 @@ TEST_F(Reach, NotFoundOffersTheClosestNames) {
       {{"--exclude", "local", "us", "lcoal"},
        "",
        nullptr,
-       (NOT_FOUND + " Nothing in /usr matches \"lcoal\". Closest: \"locale\".")},
+       (NOT_FOUND + " Nothing in /usr matches \"lcoal\". Did you mean \"locale\"?")},
       // The first folder named, not the others.
       {{"", "lcoal"},
        "",
        nullptr,
-       (NOT_FOUND + " Nothing in /usr or 4 other folders matches \"lcoal\". Closest: \"local\", "
-                    "\"locale\".")},
+       (NOT_FOUND + " Nothing in /usr or 4 other folders matches \"lcoal\". Did you mean \"local\" "
+                    "or \"locale\"?")},
   });
 }
 
@@ -233,5 +247,5 @@ TEST_F(Reach, TheGuessEntersNothing) {
   FakeRun list = fakeRun({"--list", "us", "lcoal"});
   EXPECT_EQ(list.exitCode, 1);
   EXPECT_EQ(list.out, "");
-  EXPECT_TRUE(list.console.ends_with("Closest: \"local\".")) << list.console;
+  EXPECT_TRUE(list.console.ends_with("Did you mean \"local\"?")) << list.console;
 }

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "fake_test.h"
-#include "search/search_state.h"
+#include "search/search.h"
 
 namespace {
 

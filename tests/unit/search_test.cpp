@@ -58,7 +58,7 @@ TEST_F(Search, ExhaustionSaysWhereAndWritesNothing) {
       {"fragment longer than every name",
        {"/ab", "/abc"},
        {"abcd"},
-       " Nothing in / matches \"abcd\". Closest: \"abc\"."},
+       " Nothing in / matches \"abcd\". Did you mean \"abc\"?"},
       {"last level never matches",
        {"/ab/cd", "/xab/ef"},
        {"ab", "gh"},
@@ -105,7 +105,7 @@ TEST_F(Search, LinksLeadWhereTheyPointUnderTheirOwnName) {
   fakeAdd("/bin/dangling", FakeKind::Link, "/missing");
   EXPECT_EQ(fakeRun({"bin", "to", "targ"}).out, "cd /bin/todir/target");
   EXPECT_EQ(fakeRun({"bin", "tofi"}).console,
-            std::string(NOT_FOUND) + " Nothing in /bin matches \"tofi\". Closest: \"todir\".");
+            std::string(NOT_FOUND) + " Nothing in /bin matches \"tofi\". Did you mean \"todir\"?");
   EXPECT_EQ(fakeRun({"bin", "dang"}).console,
             std::string(NOT_FOUND) + " Nothing in /bin matches \"dang\".");
 }

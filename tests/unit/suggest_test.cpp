@@ -56,6 +56,19 @@ TEST(ClosestNames, TypoTable) {
   }
 }
 
+// Long names and fragments, past a machine word of bytes: the same rules.
+TEST(ClosestNames, LongFragmentsAtAnyWordOfLongNames) {
+  const std::string word = std::string(90, 'q') + "abc" + std::string(90, 'r');
+  const Names names = {"y" + word, word.substr(0, 150), "x-" + word};
+  std::string two = word;  // a swap and a byte changed
+  std::swap(two[90], two[91]);
+  two[120] = 'z';
+  EXPECT_EQ(closestNames(names, two), Names{"x-" + word});
+  std::string three = two;  // and another
+  three[10] = 'z';
+  EXPECT_EQ(closestNames(names, three), Names{});
+}
+
 TEST(ClosestNames, TiesKeepListingOrderAndTheCapHolds) {
   EXPECT_EQ(closestNames({"abcd2", "abcd1", "abcd3", "abcd4"}, "bacd"),
             (Names{"abcd2", "abcd1", "abcd3"}));

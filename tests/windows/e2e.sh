@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # hopdir.exe and c.cmd under Wine, on a temporary tree that Wine sees as
-# drive T:. Usage: e2e.sh HOPDIR_EXE C_CMD. Exit code 77: no Wine here.
+# drive T:. Usage: e2e.sh HOPDIR_EXE C_CMD. Skips without Wine.
 set -uo pipefail
 exe=$(realpath "$1")
 ccmd=$(realpath "$2")
 wine=/usr/lib/wine/wine64
-[ -x "$wine" ] || { echo "skipped: $wine is not installed"; exit 77; }
+source "$(dirname "$0")/../skip.sh"
+[ -x "$wine" ] || skip "$wine is not installed"
 
 tmp=$(mktemp -d)
 export WINEDEBUG=-all LC_ALL=C.UTF-8
@@ -109,7 +110,7 @@ abcdef|ab\ngh|cd \\abcdef\\ghijklm|0|
 abcdef|.gh|cd \\abcdef\\ghijklm|0|
 |DOC\nLeT|cd \\MyDocs\\Letters|0|
 |grü|cd \\Gr\xc3\xbc\xc3\x9fe|0|
-|GRÜ||1|Sorry, similar names not found. Nothing in \ matches "GRÜ". Closest: "Grüße".
+|GRÜ||1|Sorry, similar names not found. Nothing in \ matches "GRÜ". Did you mean "Grüße"?
 |-C\n\\abcdef\ngh|cd \\abcdef\\ghijklm|0|
 |--from=/MyDocs\nlet|cd \\MyDocs\\Letters|0|
 abcdef|-C\n..\nab\ngh|cd \\abcdef\\ghijklm|0|

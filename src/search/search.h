@@ -3,17 +3,19 @@
 // and ends no process; the command turns what it hands back into output,
 // console text and an exit code.
 //
-// Its parts, each in a file of its own: match.cpp (where a fragment occurs
-// in a name), level_table.h (what each level of the walk keeps),
-// ranking.cpp (a level's candidates in trial order), failed_subtrees.h
-// (subtrees not to search again), blame.cpp (where a failed search gave
-// up), walk.cpp (one thread's depth-first walk), lookahead.cpp (the worker
-// threads that walk handed-out subtrees ahead), search.cpp (this value,
-// which merges its own walks with what the look-ahead found).
+// Its parts, each in a file of its own: match.h (where a fragment occurs in
+// a name), candidate_rule.h (which entries a level takes), level_table.h
+// (what each level of a walk keeps), ranking.h (a level's candidates in
+// trial order), failed_subtrees.h (subtrees not to search again), blame.h
+// (where a failed search gave up), search_plan.h (what every walk reads,
+// frozen before the first starts), walk.h (one thread's depth-first walk),
+// walk_task.h (a range of a list that one walk hands another), work_pool.h
+// (the worker threads and the ranges' trial order, knowing nothing of
+// walks), walk_runner.h (how a thread walks a handed range), search.cpp
+// (this value, which merges its own walks with what the workers found).
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,35 +24,12 @@
 
 #include "platform/file_system.h"
 #include "platform/folder.h"
+#include "search/shown.h"
 
-// 0 when the lowercased fragment does not occur in name, else 1 + index of
-// the first occurrence. The name's letters A to Z are compared as a to z;
-// every other byte as it is.
-int matchPosition(std::string_view name, std::string_view fragment);
-
-// Maps A-Z to a-z in place; every other byte is left as it is.
-void lowercaseInPlace(std::string& text);
-
-// One candidate that a level offers: a name in the level's buffer, where the
-// fragment begins in it (from 1), whether it is reached through a link, and
-// the next candidate in rank order. Small, because a wide folder has many.
-struct Candidate {
-  static constexpr std::uint32_t NONE = 0xFFFFFFFF;
-  std::uint32_t nameAt;
-  std::uint32_t next;        // index of the next in rank order, or NONE
-  std::uint16_t nameLength;  // no system allows a name near 64 KiB
-  std::uint16_t matchPos : 15;
-  std::uint16_t viaLink : 1;
-};
-
-// A path string as messages show it: the root, "", as the separator.
-inline std::string shownPath(std::string_view path, char separator) {
-  return path.empty() ? std::string(1, separator) : std::string(path);
-}
 
 // A call that failed for a reason other than "this folder yields nothing".
 struct SearchFailure {
-  std::string call;  // what was being done, and to which path
+  std::string call;  // what was being done, and to which path, as shownPath shows it
   std::string cause;
 };
 
@@ -65,16 +44,16 @@ struct SearchBlame {
   std::size_t fragment = 0;
   std::string folder;
   std::size_t otherFolders = 0;
-  bool matched = false;  // some name matched it, but led nowhere usable
+  bool matched = false;   // some name matched it, but led nowhere usable
+  bool excluded = false;  // some folder matched it, but was excluded
 };
 
 class Exclusions;
 
 // How the walk may use threads, and what it may take. Once the command's
-// thread has listed
-// `parallelAfter` folders, up to `workers` more threads walk subtrees that
-// the walks hand out; what they find is taken strictly in trial order, so
-// nothing found or reported changes.
+// thread has listed `parallelAfter` folders, up to `workers` more threads
+// walk subtrees that the walks hand out; what they find is taken strictly
+// in trial order, so nothing found or reported changes.
 struct WalkSettings {
   // AUTO_WORKERS: as many as the file system says may walk at once, less
   // the command's own thread.
@@ -89,11 +68,8 @@ struct WalkSettings {
   bool oneFileSystem = false;
 };
 
-class Walk;
-class Lookahead;
-class Blame;
-struct WalkTask;
-struct WalkShared;
+struct SearchPlan;
+class SearchRoom;
 
 class Search {
  public:
@@ -124,28 +100,19 @@ class Search {
   const SearchBlame& blame() const { return blame_; }
 
  private:
-  struct Source;
   // Opens the start folder: a result only when the search ends there.
   std::optional<SearchResult> start();
-  // One step of the innermost source: a result to hand out, or none yet.
-  std::optional<SearchResult> stepWalk();
-  std::optional<SearchResult> stepTask();
-  void maybeStartLookahead();
 
   FileSystem& fs_;
-  std::unique_ptr<WalkShared> shared_;
-  std::unique_ptr<FolderReader> reader_;  // this thread's
-  std::unique_ptr<Blame> merged_;         // what the sources taken so far saw
-  std::vector<Source> sources_;           // innermost last
-  Folder lookaheadStart_;                 // outlives the look-ahead
-  std::unique_ptr<Lookahead> lookahead_;
+  std::vector<std::string> fragments_;  // until the plan takes them
   std::string startPath_;
   bool fromCurrent_;
   WalkSettings settings_;
+  bool wantAll_ = false;
   bool started_ = false;
-  bool lookaheadTried_ = false;
   bool done_ = false;
-  std::size_t listed_ = 0;  // folders this thread has listed
+  std::unique_ptr<const SearchPlan> plan_;  // frozen once the search starts
+  std::unique_ptr<SearchRoom> room_;        // the walks, and the workers once they start
   std::string path_;
   SearchFailure failure_;
   SearchBlame blame_;
