@@ -34,9 +34,9 @@ cmake -S . -B build-mounts -DHOPDIR_WERROR=ON
 run_mount_tests build-mounts
 # The end-to-end suite again where a live FUSE mount exists (unrelated to
 # its trees), so that every walk runs with the guard on: nothing it finds or
-# says may change. Not e2e_rename, which spots the walk's openat calls in
-# strace's log (with the guard they are openat2), nor e2e_memory, which runs
-# under valgrind, which has no openat2.
+# says may change. Not the tests that read strace's log for the walk's
+# openat calls (with the guard they are openat2), nor those that run under
+# valgrind, which has no openat2.
 cmake --build build-mounts -j
 # shellcheck disable=SC2016 # expanded by the bash that runs it
 unshare --mount --propagation private bash -c '
@@ -45,7 +45,7 @@ unshare --mount --propagation private bash -c '
   build-mounts/tests/mount/testfs "$src" "$point" live & daemon=$!
   trap "kill -9 $daemon; wait $daemon 2>/dev/null; umount -l $point; rmdir $src $point" EXIT
   for _ in $(seq 100); do grep -q " $point .* fuse.hopdirtest " /proc/self/mountinfo && break; sleep 0.05; done
-  ctest --test-dir build-mounts -R "^e2e_" -E "^e2e_(rename|memory)$" --output-on-failure'
+  ctest --test-dir build-mounts -j"$(nproc)" -L e2e -LE "^(strace|valgrind)$" --output-on-failure'
 
 # The helper process under the sanitizers too: it is the same binary.
 cmake -S . -B build-mounts-asan -DHOPDIR_STATIC=OFF -DCMAKE_BUILD_TYPE=Debug \
