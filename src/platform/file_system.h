@@ -94,6 +94,8 @@ class FolderReader {
   // Starts reading `folder`, which stays the caller's, from its first entry.
   // `again` says the folder has been read through this handle before, so
   // that the platform seeks back to the start only when it must.
+  // Short of memory for what the listing needs, it throws std::bad_alloc,
+  // as an allocation of the caller's own would.
   virtual Outcome begin(FolderHandle folder, bool again) = 0;
 
   // Reads the next entry: Ok with `entry` set, Nothing at the end (also when

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <new>
 
 #include "platform/listing_posix.h"
 
@@ -32,6 +33,10 @@ Outcome PosixFolderReader::begin(FolderHandle folder, bool) {
   if (state_->dir == nullptr) {
     int saved = errno;
     close(own);
+    // The stream's buffer is this process's memory: short of it, the walk
+    // is as short as for its own, and gives its work to another thread or
+    // says so, as it does then.
+    if (saved == ENOMEM) throw std::bad_alloc();
     return failedWith(saved);
   }
   return Outcome{};
