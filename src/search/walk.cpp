@@ -271,7 +271,9 @@ Outcome Walk::listLevel(std::size_t L, bool bestOnly, bool rescan, bool* allExcl
     }
     // The name test is nearly free; admitting may cost a system call.
     Admission admission;
-    Outcome a = plan_.rule.admit(fs_, parent.folder.handle(), entry, &admission);
+    // A link's target, where it may be on such a mount, is told the same way.
+    Outcome a = withHandles(
+        L - 1, [&] { return plan_.rule.admit(fs_, parent.folder.handle(), entry, &admission); });
     if (a.status == Status::Skipped) {
       std::string shown(path_, 0, parent.pathLength);
       shown.push_back(plan_.separator);
@@ -310,7 +312,11 @@ Outcome Walk::checkFound(std::size_t L, const Candidate& c) {
   Outcome o = ensureOpen(L - 1);
   if (!o.ok()) return o;
   FolderId id;
-  o = noted(fs_.entryId(at(L - 1).folder.handle(), at(L).name(c), &id), path_.size());
+  // Where calls can reach a mount that may stop answering, telling which
+  // mount an entry is on takes a descriptor of its own.
+  o = noted(withHandles(L - 1,
+                        [&] { return fs_.entryId(at(L - 1).folder.handle(), at(L).name(c), &id); }),
+            path_.size());
   if (!o.ok()) return o;
   // Resolving a path beyond PATH_MAX needs descriptors of its own.
   o = noted(withHandles(L, [&] { return fs_.checkReachable(path_, id); }), path_.size());
