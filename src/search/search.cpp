@@ -109,6 +109,7 @@ class SearchRoom final : public HandOut, public SpareFolder {
   void startWorkers();
   void tryStartingWorkers();
   std::optional<SearchResult> stepWalk(Outcomes out);
+  void takeSeen(Walk& walk);
   std::optional<SearchResult> stepTask(Outcomes out);
   // The innermost walk of this thread, which a new one runs above.
   Walk* innermostWalk() {
@@ -202,36 +203,40 @@ void SearchRoom::tryStartingWorkers() {
   }
 }
 
+// Adds what `walk` saw so far to what the sources taken so far saw; short
+// of memory, both stay as they were.
+void SearchRoom::takeSeen(Walk& walk) {
+  Blame seen = walk.takeBlame();
+  try {
+    merged_.merge(std::move(seen));
+  } catch (const std::bad_alloc&) {
+    walk.putBackBlame(std::move(seen));
+    throw;
+  }
+}
+
 std::optional<SearchResult> SearchRoom::stepWalk(Outcomes out) {
   Walk& walk = *sources_.back().walk;
   switch (walk.searchStep()) {
     case WalkStep::Paused:
       startWorkers();
       return std::nullopt;
-    case WalkStep::Found: {
+    case WalkStep::Found:
       // What it skipped on the way is told before the path.
-      Blame seen = walk.takeBlame();
+      takeSeen(walk);
       try {
-        merged_.merge(std::move(seen));
         *out.path = walk.path();
       } catch (const std::bad_alloc&) {
-        walk.putBackBlame(std::move(seen));
         walk.undoFound();
         throw;
       }
       return SearchResult::Found;
-    }
     case WalkStep::Failed:
+      takeSeen(walk);
       *out.failure = walk.takeFailure();
       return SearchResult::Failed;
     case WalkStep::Exhausted: {
-      Blame seen = walk.takeBlame();
-      try {
-        merged_.merge(std::move(seen));
-      } catch (const std::bad_alloc&) {
-        walk.putBackBlame(std::move(seen));
-        throw;
-      }
+      takeSeen(walk);
       sources_.pop_back();
       return std::nullopt;
     }
