@@ -26,7 +26,6 @@
 #include "platform/folder.h"
 #include "search/shown.h"
 
-
 // A call that failed for a reason other than "this folder yields nothing".
 struct SearchFailure {
   std::string call;  // what was being done, and to which path, as shownPath shows it
@@ -59,7 +58,7 @@ struct WalkSettings {
   // the command's own thread.
   static constexpr unsigned AUTO_WORKERS = ~0u;
   unsigned workers = 0;
-  std::size_t parallelAfter = 500;
+  std::size_t parallelAfter = 0;
   // Names that are never candidates at any level (search/exclude.h); shared,
   // never changed, so workers read it as it is.
   std::shared_ptr<const Exclusions> exclude;

@@ -143,6 +143,20 @@ TEST_F(Lookahead, AChainStartsNoThreads) {
   EXPECT_EQ(files.workersEntered, 0u);
 }
 
+// Unless told otherwise, threads help from the first folder whose list has
+// more than one candidate to enter, however small the walk.
+TEST_F(Lookahead, ThreadsHelpFromTheFirstBranchUnlessToldOtherwise) {
+  fakeTree({"/a1/b1", "/a2/b1", "/a3/b1", "/a4/b1"});
+  files.threads = 4;
+  FakeRun run = fakeRun({"", "", "zz"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_GT(files.workersEntered, 0u);
+  files.workersEntered = 0;
+  terminal.variables = {{"HOPDIR_PARALLEL_AFTER", "500"}};
+  fakeRun({"", "", "zz"});
+  EXPECT_EQ(files.workersEntered, 0u) << "asked for after 500 folders";
+}
+
 namespace {
 
 class LookaheadOnLateSubtrees : public FakeTest {
