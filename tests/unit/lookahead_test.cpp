@@ -157,6 +157,35 @@ TEST_F(Lookahead, ThreadsHelpFromTheFirstBranchUnlessToldOtherwise) {
   EXPECT_EQ(files.workersEntered, 0u) << "asked for after 500 folders";
 }
 
+// One thread per CPU, unless the walk waits on the device: then more, each
+// with a descriptor table of its own, and what they say is what one says.
+TEST_F(Lookahead, MoreThreadsThanCPUsOnlyWhileTheWalkWaitsOnTheDevice) {
+  std::vector<std::string> tree;
+  for (int i = 0; i < 40; ++i) {
+    for (int j = 0; j < 40; ++j)
+      tree.push_back("/a" + std::to_string(i) + "/b" + std::to_string(j));
+  }
+  fakeTree(tree);
+  terminal.variables = {{"HOPDIR_THREADS", "1"}};
+  FakeRun one = fakeRun({"", "", "zz"});
+  terminal.variables.clear();
+  files.threads = 2;
+  files.ownTables = true;
+  for (bool waits : {false, true}) {
+    files.waitsOnDevice = waits;
+    files.workersEntered = 0;
+    FakeRun many = fakeRun({"", "", "zz"});
+    EXPECT_EQ(many.exitCode, one.exitCode) << waits;
+    EXPECT_EQ(many.console, one.console) << waits;
+    if (waits) {
+      EXPECT_GT(files.workersEntered, 1u);
+      EXPECT_LE(files.workersEntered, 7u) << "four threads per CPU in all";
+    } else {
+      EXPECT_EQ(files.workersEntered, 1u);
+    }
+  }
+}
+
 namespace {
 
 class LookaheadOnLateSubtrees : public FakeTest {
