@@ -52,7 +52,7 @@ class ReadWatch {
   static constexpr unsigned WATCH_STEPS = 64;
   static constexpr std::uint64_t WATCH_MICROS = 2000;
 
-  // From now on, until done() or the pool allows `most`.
+  // From now on, until the pool allows `most`.
   void start(unsigned more, unsigned most) {
     more_ = more;
     most_ = most;
