@@ -557,19 +557,6 @@ bool Walk::skipsAsFailed(const FolderId& id, int links) {
   return true;
 }
 
-// Whether a level whose candidates are entered has one after its current:
-// what a hand-out could give.
-bool Walk::branches() {
-  const std::size_t last = plan_.fragments.size();
-  for (std::size_t D = root_; D <= level_ && D < last; ++D) {
-    const Level& lv = at(D);
-    if (lv.current != Candidate::NONE && lv.candidates[lv.current].next != Candidate::NONE) {
-      return true;
-    }
-  }
-  return false;
-}
-
 // One decision at a time: a used-up list ranks its rest, returns what it
 // handed out, or backs up; otherwise the current candidate is checked (the
 // last level) or entered.
@@ -584,11 +571,14 @@ WalkStep Walk::searchStep() {
   for (;;) {
     if (stop_.stopped()) return WalkStep::Exhausted;
     if (givesBack_ && stop_.retiring()) return WalkStep::Paused;
-    if (listed_ >= pauseAt_ && branches()) {
+    Level& lv = at(level_);
+    // Paused where it branches: a level whose candidates are entered, with
+    // one after the current, is what a hand-out could give.
+    if (listed_ >= pauseAt_ && level_ < last && lv.current != Candidate::NONE &&
+        lv.candidates[lv.current].next != Candidate::NONE) {
       pauseAt_ = SIZE_MAX;
       return WalkStep::Paused;
     }
-    Level& lv = at(level_);
     if (lv.current == Candidate::NONE) {
       if (lv.bestOnly) {
         if (std::optional<WalkStep> step = rankRest()) return *step;
