@@ -8,6 +8,11 @@
 //   floor list DIR DEPTH    the same walk without stat: the listing's own
 //                           entry type says which entries are folders; only
 //                           links and entries of unknown type are stat'ed
+//   floor tree DIR DEPTH [THREADS]
+//                           every visible folder down to DEPTH levels below
+//                           DIR, on THREADS threads (default: the CPUs this
+//                           process may run on), as a full walk of hopdir's
+//                           lists them (floor_tree.h)
 //
 // Raw getdents64 into one large buffer per depth, openat relative to the
 // parent, no allocation per entry: nothing a real search could skip.
@@ -21,6 +26,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "floor_tree.h"
 
 namespace {
 
@@ -73,10 +80,21 @@ void readFolder(int fd, Stat mode, int depth) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: floor read|stat|walk|list DIR [DEPTH]\n");
+    std::fprintf(stderr,
+                 "usage: floor read|stat|walk|list DIR [DEPTH] | tree DIR DEPTH [THREADS]\n");
     return 2;
   }
   const char* how = argv[1];
+  if (std::strcmp(how, "tree") == 0) {
+    long listed = 0;
+    if (!listTree(argv[2], argc > 3 ? std::atoi(argv[3]) : 0, argc > 4 ? std::atoi(argv[4]) : 0,
+                  &listed)) {
+      std::perror(argv[2]);
+      return 1;
+    }
+    if (std::getenv("FLOOR_COUNT") != nullptr) std::printf("%ld\n", listed);
+    return 0;
+  }
   Stat mode = std::strcmp(how, "read") == 0   ? Stat::never
               : std::strcmp(how, "list") == 0 ? Stat::untyped
                                               : Stat::always;

@@ -184,6 +184,20 @@ class FileSystem {
   // serves one thread only.
   virtual unsigned walkThreads() { return 1; }
 
+  // What the whole process has spent so far: for the walk to tell whether
+  // its threads wait on the device (then more threads than walkThreads()
+  // keep more reads in flight). False where the platform does not say.
+  struct Spent {
+    std::uint64_t wallMicros = 0;  // since some fixed point
+    std::uint64_t cpuMicros = 0;   // user and system, every thread
+    std::uint64_t blocksRead = 0;  // from a device, not from the cache
+  };
+  // May be called on any thread.
+  virtual bool spent(Spent* spent) {
+    (void)spent;
+    return false;
+  }
+
   // How many folders the command's thread and its workers may hold open
   // together where they share one table of descriptors; SIZE_MAX where each
   // worker has a table of its own, or there is no limit. Asked on the

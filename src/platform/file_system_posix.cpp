@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #ifdef __linux__
@@ -235,6 +236,22 @@ class PosixFileSystem final : public FileSystem {
 #else
     return std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
 #endif
+  }
+
+  bool spent(Spent* spent) override {
+    struct timespec now;
+    struct rusage usage;
+    if (clock_gettime(CLOCK_MONOTONIC, &now) != 0 || getrusage(RUSAGE_SELF, &usage) != 0) {
+      return false;
+    }
+    auto micros = [](const struct timeval& t) {
+      return static_cast<std::uint64_t>(t.tv_sec) * 1000000 + static_cast<std::uint64_t>(t.tv_usec);
+    };
+    spent->wallMicros = static_cast<std::uint64_t>(now.tv_sec) * 1000000 +
+                        static_cast<std::uint64_t>(now.tv_nsec) / 1000;
+    spent->cpuMicros = micros(usage.ru_utime) + micros(usage.ru_stime);
+    spent->blocksRead = static_cast<std::uint64_t>(usage.ru_inblock);
+    return true;
   }
 
   std::size_t sharedHandleLimit() override {

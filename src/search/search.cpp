@@ -10,6 +10,7 @@
 #include "search/search.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <new>
 #include <utility>
@@ -36,6 +37,66 @@ struct Outcomes {
   SearchFailure* failure;
 };
 
+// Threads in all, at most, where the walk waits on the device: up to this
+// many per CPU, and no more than MOST_THREADS.
+constexpr unsigned THREADS_PER_CPU = 4;
+constexpr unsigned MOST_THREADS = 64;
+
+// Whether the walk waits on the device, from what the process spends: each
+// thread looks every WATCH_STEPS steps, one at a time, and over a stretch of
+// at least WATCH_MICROS says whether blocks were read from the device while
+// the threads that walk used less than half their time. Where they did,
+// `more` more may start; warm, or where the platform does not say, none.
+class ReadWatch {
+ public:
+  static constexpr unsigned WATCH_STEPS = 64;
+  static constexpr std::uint64_t WATCH_MICROS = 2000;
+
+  // From now on, until the pool allows `most`.
+  void start(unsigned more, unsigned most) {
+    more_ = more;
+    most_ = most;
+    watching_.store(more > 0, std::memory_order_relaxed);
+  }
+  // On every step of a walk, on any thread.
+  void step(FileSystem& fs, WorkPool& pool) {
+    if (!watching_.load(std::memory_order_relaxed)) return;
+    thread_local unsigned steps = 0;
+    if (++steps % WATCH_STEPS != 0 || busy_.exchange(true, std::memory_order_acquire)) return;
+    look(fs, pool);
+    busy_.store(false, std::memory_order_release);
+  }
+
+ private:
+  void look(FileSystem& fs, WorkPool& pool) {
+    FileSystem::Spent now;
+    if (!fs.spent(&now)) {
+      watching_.store(false, std::memory_order_relaxed);
+      return;
+    }
+    if (!seen_) {
+      last_ = now;
+      seen_ = true;
+      return;
+    }
+    const std::uint64_t wall = now.wallMicros - last_.wallMicros;
+    if (wall < WATCH_MICROS) return;
+    const std::uint64_t cpu = now.cpuMicros - last_.cpuMicros;
+    if (now.blocksRead > last_.blocksRead && 2 * cpu < wall * pool.walking()) {
+      unsigned allowed = std::min(pool.allowed() + more_, most_);
+      pool.allow(allowed);
+      if (allowed == most_) watching_.store(false, std::memory_order_relaxed);
+    }
+    last_ = now;
+  }
+
+  std::atomic<bool> watching_{false};
+  std::atomic<bool> busy_{false};  // a thread looks; what follows is its
+  unsigned more_ = 0, most_ = 0;
+  bool seen_ = false;
+  FileSystem::Spent last_;
+};
+
 }  // namespace
 
 // Everything a started search owns. The plan is read by every walk and
@@ -53,8 +114,13 @@ class SearchRoom final : public HandOut, public SpareFolder {
     if (pool_ != nullptr) pool_->retire();
   }
 
-  // Work goes to threads that wait for it, but not round loops of links.
-  bool hungry() const override { return !failures_.mostlyLoops() && pool_->hungry(); }
+  // Work goes to threads that wait for it, but not round loops of links;
+  // and to more threads than CPUs while the walk waits on the device.
+  bool hungry() const override {
+    if (failures_.mostlyLoops()) return false;
+    reads_.step(fs_, *pool_);
+    return pool_->hungry();
+  }
 
   // With workers whose descriptors are their own, the start they open
   // their ranges below is this thread's to close when it runs short, once
@@ -144,6 +210,7 @@ class SearchRoom final : public HandOut, public SpareFolder {
   std::unique_ptr<WalkRunners> runners_;
   std::unique_ptr<WorkPool> pool_;
   std::unique_ptr<WalkRunner> ownRunner_;  // ranges this thread runs while it waits
+  mutable ReadWatch reads_;                // every walk's, behind its own flag
 };
 
 // Once the walk proves big, workers walk what it hands out; short of
@@ -163,11 +230,14 @@ void SearchRoom::startWorkers() {
 
 void SearchRoom::tryStartingWorkers() {
   if (plan_.fragments.size() < 2) return;  // nothing below the first level is entered
-  unsigned threads = fs_.walkThreads();
-  if (threads <= 1) return;
-  unsigned workers = settings_.workers == WalkSettings::AUTO_WORKERS
-                         ? threads - 1
-                         : std::min(settings_.workers, threads - 1);
+  const unsigned cpus = fs_.walkThreads();
+  if (cpus <= 1) return;
+  // One thread per CPU at first; more, up to `most`, only where each has a
+  // table of descriptors of its own and the walk waits on the device.
+  unsigned most = settings_.workers == WalkSettings::AUTO_WORKERS
+                      ? std::min(THREADS_PER_CPU * cpus, MOST_THREADS) - 1
+                      : settings_.workers;
+  unsigned workers = std::min(most, cpus - 1);
   // Where the threads share one table of descriptors, only as many as
   // leave each a folder per level and a few to spare.
   const std::size_t limit = fs_.sharedHandleLimit();
@@ -176,6 +246,7 @@ void SearchRoom::tryStartingWorkers() {
     const std::size_t perThread = plan_.fragments.size() + 2, spare = 16;
     std::size_t fit = limit < spare + 2 * perThread ? 0 : (limit - spare) / perThread - 1;
     workers = static_cast<unsigned>(std::min<std::size_t>(workers, fit));
+    most = workers;
   }
   if (workers == 0) return;
   // A descriptor of the start of the workers' own, below which they open
@@ -191,7 +262,9 @@ void SearchRoom::tryStartingWorkers() {
   ownStart_ = rangeStart_;
   runners_ = std::make_unique<WalkRunners>(
       WalkRunner::Context{fs_, plan_, stop_, rangeStart_, failures_, *this});
-  pool_ = std::make_unique<WorkPool>(*runners_, workers);
+  pool_ = std::make_unique<WorkPool>(*runners_, most);
+  pool_->allow(workers);
+  reads_.start(most > workers ? cpus : 0, most);
   ownRunner_ = std::make_unique<WalkRunner>(
       WalkRunner::Context{fs_, plan_, stop_, ownStart_, failures_, *this}, *reader_);
   for (Source& s : sources_) {

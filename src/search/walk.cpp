@@ -627,11 +627,14 @@ WalkStep Walk::searchStep() {
   for (;;) {
     if (stop_.stopped()) return WalkStep::Exhausted;
     if (givesBack_ && stop_.retiring()) return WalkStep::Paused;
-    if (listed_ >= pauseAt_) {
+    Level& lv = at(level_);
+    // Paused where it branches: a level whose candidates are entered, with
+    // one after the current, is what a hand-out could give.
+    if (listed_ >= pauseAt_ && level_ < last && lv.current != Candidate::NONE &&
+        lv.candidates[lv.current].next != Candidate::NONE) {
       pauseAt_ = SIZE_MAX;
       return WalkStep::Paused;
     }
-    Level& lv = at(level_);
     if (lv.current == Candidate::NONE) {
       if (lv.bestOnly) {
         if (std::optional<WalkStep> step = rankRest()) return *step;

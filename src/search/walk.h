@@ -68,8 +68,10 @@ class Walk {
   // Through a range that some walk handed out, whose list it takes over;
   // it opens its folders below `start`.
   void startTask(WalkTask& task, const RangeStart& start);
-  // Returns Paused once, when it has listed `count` folders, so that the
-  // caller can start workers for a walk that proves big.
+  // Returns Paused once, when it has listed `count` folders and stands where
+  // it branches (it has work to share), so that the caller can start
+  // workers for a walk that proves big; a walk that never branches never
+  // pauses.
   void pauseWhenListed(std::size_t count) { pauseAt_ = count; }
   // Where to hand out work; null for none.
   void setHandOut(HandOut* handOut) { handOut_ = handOut; }

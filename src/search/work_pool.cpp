@@ -12,7 +12,7 @@ constexpr std::size_t WORKER_STACK = 256 * 1024;
 }  // namespace
 
 WorkPool::WorkPool(RangeRunners& runners, unsigned workers)
-    : runners_(runners), workers_(workers) {}
+    : runners_(runners), workers_(workers), allowed_(workers) {}
 
 WorkPool::~WorkPool() { retire(); }
 
@@ -115,8 +115,8 @@ void WorkPool::hand(std::shared_ptr<PoolRange> range) {
     unsigned queued = queued_.fetch_add(1, std::memory_order_relaxed) + 1;
     // The search's thread, waiting, takes work as a worker would.
     if (searchWaits_) progress_.notify_all();
-    if (idle_.load(std::memory_order_relaxed) < queued && threads_.size() < workers_ &&
-        !stopping_ && !noMore_) {
+    if (idle_.load(std::memory_order_relaxed) < queued &&
+        threads_.size() < allowed_.load(std::memory_order_relaxed) && !stopping_ && !noMore_) {
       startWorker();
     }
   }

@@ -12,6 +12,7 @@
 // (helpOrWait).
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -50,8 +51,9 @@ class RangeRunners {
 
 class WorkPool {
  public:
-  // Up to `workers` threads, each started when a range is handed out that
-  // no waiting thread takes: work with nothing to share costs none.
+  // Up to `workers` threads (or fewer, as allow() says), each started when
+  // a range is handed out that no waiting thread takes: work with nothing
+  // to share costs none.
   WorkPool(RangeRunners& runners, unsigned workers);
   // Stops the workers once the ranges they run have ended (whoever owns
   // the runners makes those end early); what is queued is dropped.
@@ -64,7 +66,20 @@ class WorkPool {
   bool hungry() const {
     if (retired_.load(std::memory_order_relaxed)) return false;
     return idle_.load(std::memory_order_relaxed) > queued_.load(std::memory_order_relaxed) ||
-           started_.load(std::memory_order_relaxed) < workers_;
+           started_.load(std::memory_order_relaxed) < allowed_.load(std::memory_order_relaxed);
+  }
+
+  // From now on, up to `workers` threads start, however many the pool was
+  // made for.
+  void allow(unsigned workers) {
+    allowed_.store(std::min(workers, workers_), std::memory_order_relaxed);
+  }
+  unsigned allowed() const { return allowed_.load(std::memory_order_relaxed); }
+  // Threads that walk a range now, the search's own included.
+  unsigned walking() const {
+    unsigned all = started_.load(std::memory_order_relaxed) + 1;
+    unsigned idle = idle_.load(std::memory_order_relaxed);
+    return all > idle ? all - idle : 0;
   }
 
   // Queues a Pending range for whichever thread starts it first.
@@ -148,6 +163,7 @@ class WorkPool {
   bool searchWaits_ = false;
   std::deque<std::shared_ptr<PoolRange>> queue_;
   const unsigned workers_;
+  std::atomic<unsigned> allowed_;
   std::atomic<unsigned> started_{0};
   bool prepared_ = false;
   std::atomic<bool> retired_{false};

@@ -13,6 +13,10 @@ strace -f -o /dev/null -e inject=getdents64:delay_enter=1 true 2>/dev/null ||
 # LeakSanitizer cannot run under ptrace; a sanitizer build checks leaks elsewhere.
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 
+# The trace is read line by line, which threads would split: the walk stays
+# on one thread.
+export HOPDIR_THREADS=1
+
 cd "$work" || exit 1
 mkfifo trace
 

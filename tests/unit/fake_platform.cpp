@@ -302,6 +302,16 @@ unsigned FakeFileSystem::walkThreads() {
   return threads;
 }
 
+bool FakeFileSystem::spent(Spent* spent) {
+  Lock lock(mutex_);
+  if (!waitsOnDevice) return false;
+  ++spentCalls_;
+  spent->wallMicros = spentCalls_ * 1000;
+  spent->cpuMicros = 0;
+  spent->blocksRead = spentCalls_;
+  return true;
+}
+
 void FakeFileSystem::prepareWorkers() {
   Lock lock(mutex_);
   ++workersPrepared;

@@ -54,7 +54,10 @@ struct FakeFiles {
   // unshare its descriptors: maxOpen then counts the command's thread
   // alone, and sharedHandleLimit() says there is no shared limit.
   bool ownTables = false;
-  unsigned threads = 1;       // what walkThreads() answers
+  unsigned threads = 1;  // what walkThreads() answers
+  // What spent() says: nothing, or, as where the walk waits on the disk,
+  // a millisecond more at each call, a block more read and no CPU used.
+  bool waitsOnDevice = false;
   bool recordEntered = true;  // off where a test counts the run's memory
   // Runs after each folder is opened, with its path as the search named it,
   // on the thread that opened it and with the lock released.
@@ -103,6 +106,7 @@ class FakeFileSystem final : public FileSystem, public FakeFiles {
   Outcome checkReachable(std::string_view path, const FolderId& id) override;
   std::string describe(int error) const override;
   unsigned walkThreads() override;
+  bool spent(Spent* spent) override;
   // Its threads share one count of open folders, as one descriptor table,
   // unless each has its own.
   std::size_t sharedHandleLimit() override { return ownTables ? SIZE_MAX : maxOpen; }
@@ -131,7 +135,8 @@ class FakeFileSystem final : public FileSystem, public FakeFiles {
   std::vector<std::string> causes_;  // error code k is causes_[k - 1]
   std::uint64_t nextId_ = 1;
   std::map<std::thread::id, std::size_t> workerOpen_;  // by worker thread
-  std::size_t commandOpen_ = 0;                        // on the command's thread
+  std::uint64_t spentCalls_ = 0;
+  std::size_t commandOpen_ = 0;  // on the command's thread
   // With ownTables: what workers kept when their tables were copied.
   std::set<FolderHandle> keptByWorkers_;
 };

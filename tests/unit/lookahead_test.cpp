@@ -165,6 +165,49 @@ TEST_F(Lookahead, AChainStartsNoThreads) {
   EXPECT_EQ(files.workersEntered, 0u);
 }
 
+// Unless told otherwise, threads help from the first folder whose list has
+// more than one candidate to enter, however small the walk.
+TEST_F(Lookahead, ThreadsHelpFromTheFirstBranchUnlessToldOtherwise) {
+  fakeTree({"/a1/b1", "/a2/b1", "/a3/b1", "/a4/b1"});
+  files.threads = 4;
+  FakeRun run = fakeRun({"", "", "zz"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_GT(files.workersEntered, 0u);
+  files.workersEntered = 0;
+  terminal.variables = {{"HOPDIR_PARALLEL_AFTER", "500"}};
+  fakeRun({"", "", "zz"});
+  EXPECT_EQ(files.workersEntered, 0u) << "asked for after 500 folders";
+}
+
+// One thread per CPU, unless the walk waits on the device: then more, each
+// with a descriptor table of its own, and what they say is what one says.
+TEST_F(Lookahead, MoreThreadsThanCPUsOnlyWhileTheWalkWaitsOnTheDevice) {
+  std::vector<std::string> tree;
+  for (int i = 0; i < 40; ++i) {
+    for (int j = 0; j < 40; ++j)
+      tree.push_back("/a" + std::to_string(i) + "/b" + std::to_string(j));
+  }
+  fakeTree(tree);
+  terminal.variables = {{"HOPDIR_THREADS", "1"}};
+  FakeRun one = fakeRun({"", "", "zz"});
+  terminal.variables.clear();
+  files.threads = 2;
+  files.ownTables = true;
+  for (bool waits : {false, true}) {
+    files.waitsOnDevice = waits;
+    files.workersEntered = 0;
+    FakeRun many = fakeRun({"", "", "zz"});
+    EXPECT_EQ(many.exitCode, one.exitCode) << waits;
+    EXPECT_EQ(many.console, one.console) << waits;
+    if (waits) {
+      EXPECT_GT(files.workersEntered, 1u);
+      EXPECT_LE(files.workersEntered, 7u) << "four threads per CPU in all";
+    } else {
+      EXPECT_EQ(files.workersEntered, 1u);
+    }
+  }
+}
+
 namespace {
 
 class LookaheadOnLateSubtrees : public FakeTest {
