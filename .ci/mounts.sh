@@ -43,7 +43,7 @@ unshare --mount --propagation private bash -c '
   set -eu
   src=$(mktemp -d) && point=$(mktemp -d)
   build-mounts/tests/mount/testfs "$src" "$point" live & daemon=$!
-  trap "kill -9 $daemon; wait $daemon 2>/dev/null; umount -l $point; rmdir $src $point" EXIT
+  trap "kill -9 $daemon; wait $daemon 2>/dev/null || true; umount -l $point; rmdir $src $point" EXIT
   for _ in $(seq 100); do grep -q " $point .* fuse.hopdirtest " /proc/self/mountinfo && break; sleep 0.05; done
   ctest --test-dir build-mounts -j"$(nproc)" -L e2e -LE "^(strace|valgrind)$" --output-on-failure'
 
