@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -82,8 +83,22 @@ class PosixTerminal final : public Terminal {
     return Outcome{error == EPIPE ? Status::Nothing : Status::Failed, error};
   }
 
+  // hopdir's own settings are looked up several times a run: the
+  // environment is read through once for them, not once for each.
   bool environment(const char* name, std::string* value) override {
-    const char* v = std::getenv(name);
+    const char* v = nullptr;
+    const std::size_t length = std::strlen(name);
+    if (std::string_view(name, length).starts_with(OWN_PREFIX)) {
+      if (!ownRead_) readOwn();
+      for (const char* entry : own_) {
+        if (std::strncmp(entry, name, length) == 0 && entry[length] == '=') {
+          v = entry + length + 1;
+          break;
+        }
+      }
+    } else {
+      v = std::getenv(name);
+    }
     if (v == nullptr) return false;
     value->assign(v);
     return true;
@@ -106,7 +121,22 @@ class PosixTerminal final : public Terminal {
   }
 
  private:
+  static constexpr std::string_view OWN_PREFIX = "HOPDIR_";
+
+  // The entries of the environment named with OWN_PREFIX; the process never
+  // changes its environment, so they stay valid.
+  void readOwn() {
+    ownRead_ = true;
+    for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+      if ((*e)[0] == OWN_PREFIX[0] && std::strncmp(*e, OWN_PREFIX.data(), OWN_PREFIX.size()) == 0) {
+        own_.push_back(*e);
+      }
+    }
+  }
+
   bool stdoutWasClosed_ = false;
+  bool ownRead_ = false;
+  std::vector<const char*> own_;
   int consoleFd_ = -1;
 };
 
