@@ -29,6 +29,14 @@ class CandidateRule {
   Outcome admit(FileSystem& fs, FolderHandle parent, const ListedEntry& entry,
                 Admission* admission) const {
     if (excludes(std::string_view(entry.name, entry.nameLength))) return {Status::Nothing, 0};
+    return admitIncluded(fs, parent, entry, admission);
+  }
+
+  // The same, the exclusions left out: for a caller that has asked them
+  // itself (the walk, which tells when every folder that matched was
+  // excluded).
+  Outcome admitIncluded(FileSystem& fs, FolderHandle parent, const ListedEntry& entry,
+                        Admission* admission) const {
     Outcome o = fs.admit(parent, entry, admission);
     if (o.ok() && !admission->candidate) return {Status::Nothing, 0};
     return o;

@@ -263,17 +263,17 @@ Outcome Walk::listLevel(std::size_t L, bool bestOnly, bool rescan, bool* allExcl
     // the message that says all were excluded.
     if (plan_.rule.excludes(name)) {
       Admission excluded;
-      if (!*allExcluded && !rescan && lv.candidates.empty() &&
-          fs_.admit(parent.folder.handle(), entry, &excluded).ok()) {
-        *allExcluded = excluded.candidate;
+      if (!*allExcluded && !rescan && lv.candidates.empty()) {
+        *allExcluded = plan_.rule.admitIncluded(fs_, parent.folder.handle(), entry, &excluded).ok();
       }
       continue;
     }
     // The name test is nearly free; admitting may cost a system call.
     Admission admission;
     // A link's target, where it may be on such a mount, is told the same way.
-    Outcome a = withHandles(
-        L - 1, [&] { return plan_.rule.admit(fs_, parent.folder.handle(), entry, &admission); });
+    Outcome a = withHandles(L - 1, [&] {
+      return plan_.rule.admitIncluded(fs_, parent.folder.handle(), entry, &admission);
+    });
     if (a.status == Status::Skipped) {
       std::string shown(path_, 0, parent.pathLength);
       shown.push_back(plan_.separator);
