@@ -350,7 +350,7 @@ int commandMain(FileSystem& files, Terminal& terminal, int argc, char** argv) {
   try {
     if (isTyped(argc, argv)) {
       return typedMain(files, terminal, argc, argv,
-                       [&](int n, char** args) { return run(files, terminal, n, args); });
+                       [&](Terminal& on, int n, char** args) { return run(files, on, n, args); });
     }
     return run(files, terminal, argc, argv);
   } catch (const std::bad_alloc&) {

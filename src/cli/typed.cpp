@@ -1,16 +1,18 @@
 // hopdir --typed: c's and ci's arguments as typed.
-//   typedMain    which of the three questions, and its answer
-//   namesFolder  whether an argument is a folder, as --from would take it
 //   withHome     a "~" that the shell left as typed, made the home folder
-//   keyMain      the word at the cursor, for the key that makes it a path
+//   namesFolder  whether an argument is a folder, as --from would take it
+//   runPlain     hopdir on an argument vector of the typed modes' making
+//   typedMain    which question (the key's go to typed_key.cpp), its answer
 #include "cli/typed.h"
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cli/options.h"
 #include "cli/start_folder.h"
+#include "cli/typed_key.h"
 #include "platform/folder.h"
 
 namespace {
@@ -25,23 +27,6 @@ bool isAbsolute(const FileSystem& files, const std::string& dir) {
   std::string rest;
   files.onCurrentVolume(dir, &rest);
   return rest != dir || (!rest.empty() && (rest[0] == '/' || rest[0] == files.pathSeparator()));
-}
-
-// True when `dir` opens as the folder that --from DIR would start at.
-bool namesFolder(FileSystem& files, Terminal& terminal, const std::string& dir) {
-  const char sep = files.pathSeparator();
-  std::vector<std::string> from(1);
-  if (!files.onCurrentVolume(dir, &from[0])) return false;
-  std::string start;
-  if (fromNeedsCurrent(from, sep)) {
-    std::string current;
-    if (!terminal.currentDirectory(&current).ok()) return false;
-    if (!current.empty()) start = sep + current;
-  }
-  FolderHandle handle = NO_FOLDER;
-  if (!files.openPath(startBelow(start, from, sep), &handle).ok()) return false;
-  Folder(files, handle).reset();
-  return true;
 }
 
 // `arg` with a leading "~" or "~/" made the home folder (HOME, or
@@ -67,61 +52,51 @@ bool printsItself(const Options& options) {
          !options.cmd.empty() || !options.unknown.empty() || !options.missingArgument.empty();
 }
 
-// hopdir --typed key|key-list WORD: WORD, the word at the cursor as the
-// shell reads it, is fragments separated by "/": its longest leading part
-// that ends in a separator and names a folder (not one that ends in two,
-// whose empty fragment stays) is where the search starts, without one the
-// current folder; a separator at the end only ends the last fragment.
-// Nothing after the start is nothing to search: no output, exit code 0.
-int keyMain(FileSystem& files, Terminal& terminal, std::string_view what, int argc, char** argv,
-            const std::function<int(int, char**)>& plain) {
-  if (argc != 4) {
-    terminal.consoleWrite("hopdir: --typed " + std::string(what) + " takes one word.");
-    return 1;
-  }
+}  // namespace
+
+bool namesFolder(FileSystem& files, Terminal& terminal, const std::string& dir) {
   const char sep = files.pathSeparator();
-  auto isSep = [sep](char c) { return c == '/' || c == sep; };
-  const std::string word = argv[3];
-  std::size_t cut = 0;
-  for (std::size_t i = word.size(); i-- > 0;) {
-    if (!isSep(word[i])) continue;
-    if (i == 0 || (!isSep(word[i - 1]) && namesFolder(files, terminal, word.substr(0, i + 1)))) {
-      cut = i + 1;
-      break;
-    }
+  std::vector<std::string> from(1);
+  if (!files.onCurrentVolume(dir, &from[0])) return false;
+  std::string start;
+  if (fromNeedsCurrent(from, sep)) {
+    std::string current;
+    if (!terminal.currentDirectory(&current).ok()) return false;
+    if (!current.empty()) start = sep + current;
   }
-  std::string rest = word.substr(cut);
-  if (rest.empty()) return 0;
-  if (isSep(rest.back())) rest.pop_back();
-  std::vector<std::string> args{argv[0]};
-  if (what == "key-list") args.emplace_back("--null");
-  if (cut > 1) args.insert(args.end(), {"--from", word.substr(0, cut)});
-  args.emplace_back("--");
-  args.emplace_back(cut == 0 ? "." : "");
-  for (char c : rest) {
-    if (isSep(c)) {
-      args.emplace_back();
-    } else {
-      args.back().push_back(c);
-    }
-  }
+  FolderHandle handle = NO_FOLDER;
+  if (!files.openPath(startBelow(start, from, sep), &handle).ok()) return false;
+  Folder(files, handle).reset();
+  return true;
+}
+
+int runPlain(const TypedPlain& plain, Terminal& terminal, std::vector<std::string> args) {
   std::vector<char*> vector;
   for (std::string& arg : args) vector.push_back(arg.data());
   vector.push_back(nullptr);
-  return plain(static_cast<int>(args.size()), vector.data());
+  return plain(terminal, static_cast<int>(args.size()), vector.data());
 }
 
-}  // namespace
+int writeTyped(Terminal& terminal, std::string_view text) {
+  Outcome out = terminal.stdoutWrite(text);
+  if (out.ok()) return 0;
+  terminal.consoleWrite("hopdir: write to standard output: " + terminal.describe(out.error));
+  return 1;
+}
 
 bool isTyped(int argc, char** argv) { return argc > 1 && std::string_view(argv[1]) == "--typed"; }
 
 int typedMain(FileSystem& files, Terminal& terminal, int argc, char** argv,
-              const std::function<int(int, char**)>& plain) {
+              const TypedPlain& plain) {
   const std::string_view what = argc > 2 ? argv[2] : "";
-  if (what == "key" || what == "key-list") return keyMain(files, terminal, what, argc, argv, plain);
+  if (what == "key" || what == "key-list" || what == "key-put") {
+    return keyMain(files, terminal, argc, argv, plain);
+  }
+  if (what == "complete") return completeMain(files, terminal, argc, argv, plain);
   if (what != "c" && what != "ci" && what != "prints") {
     terminal.consoleWrite(
-        "hopdir: --typed takes c, ci, prints, key or key-list. Try 'man hopdir'.");
+        "hopdir: --typed takes c, ci, prints, key, key-list, key-put or complete. Try 'man "
+        "hopdir'.");
     return 1;
   }
   const char sep = files.pathSeparator();
@@ -143,7 +118,7 @@ int typedMain(FileSystem& files, Terminal& terminal, int argc, char** argv,
   if (place(3).empty()) options = parseOptions(argc - 2, argv + 2);
   if (what == "prints") return printsItself(options) ? 0 : 1;
   // hopdir as typed: it prints, or refuses, what it does for itself.
-  if (printsItself(options)) return plain(argc - 2, argv + 2);
+  if (printsItself(options)) return plain(terminal, argc - 2, argv + 2);
 
   std::vector<std::string> args{argv[0]};
   if (what == "ci") args.emplace_back("--null");
@@ -159,10 +134,7 @@ int typedMain(FileSystem& files, Terminal& terminal, int argc, char** argv,
   if (!dir.empty()) {
     if (first + 1 == argc && what == "c" && namesFolder(files, terminal, dir)) {
       std::string line = isAbsolute(files, dir) ? "cd " : std::string("cd .") + sep;
-      Outcome out = terminal.stdoutWrite(line.append(dir));
-      if (out.ok()) return 0;
-      terminal.consoleWrite("hopdir: write to standard output: " + terminal.describe(out.error));
-      return 1;
+      return writeTyped(terminal, line.append(dir));
     }
     if (first + 1 < argc) {
       args.insert(args.end(), {"--from", dir});
@@ -171,8 +143,5 @@ int typedMain(FileSystem& files, Terminal& terminal, int argc, char** argv,
   }
   args.emplace_back("--");
   for (int i = first; i < argc; ++i) args.emplace_back(argv[i]);
-  std::vector<char*> vector;
-  for (std::string& arg : args) vector.push_back(arg.data());
-  vector.push_back(nullptr);
-  return plain(static_cast<int>(args.size()), vector.data());
+  return runPlain(plain, terminal, std::move(args));
 }
