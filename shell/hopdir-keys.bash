@@ -10,16 +10,12 @@
 # HOPDIR_KEY='\C-xj'. HOPDIR_KEY='' binds no key: that is how to leave it
 # out (or leave out the line).
 #
-# The word is taken as bash reads it: quotes and backslashes go, "~/" is
-# the home folder, and a word that would expand ($x, $(...), <(...),
-# `...`, ~user), parentheses and all, is left alone. hopdir --typed key
-# takes the word from there: its longest leading part that ends in "/"
-# and names a folder is where the search starts ("/" the root, "../",
-# "~/", a path the key put there before); without one, the current
-# folder. What follows is split at "/" into fragments: "a//b" has an empty
-# one, which takes any folder, and a "/" at the end only ends the last.
-# The path goes onto the line quoted with printf %q, with a "/" behind it
-# for more typing. A search that finds nothing leaves the line as it was.
+# hopdir --typed key reads the word as bash reads it (quotes and
+# backslashes go, "~/" is the home folder; a word that would expand, $x,
+# $(...), <(...), `...`, ~user, is left alone) and prints the line with the
+# path in its place, quoted for bash, a "/" behind it for more typing (see
+# man hopdir: Interface for shell code). A search that finds nothing
+# leaves the line as it was.
 #
 # Every builtin is reached past aliases and functions of its name
 # (\builtin); working names are locals, fresh whatever a caller gave
@@ -41,154 +37,39 @@ case ${BASH_VERSION-} in
       fi
     }
 
-    # Replaces the word at the cursor in READLINE_LINE with the path found.
+    # The line with the path found in place of the word at the cursor.
     _hopdir_key_line() {
       # (bash makes no local of a read-only name: then nothing is done.)
-      \builtin local _hopdir_start _hopdir_end _hopdir_word _hopdir_path _hopdir_q \
-        2>/dev/null || \builtin return 0
-      _hopdir_key_word "${READLINE_LINE}" "${READLINE_POINT}" || \builtin return 0
+      \builtin local _hopdir_left _hopdir_right _hopdir_path 2>/dev/null &&
+        \builtin local -a _hopdir_parts 2>/dev/null || \builtin return 0
+      _hopdir_left=${READLINE_LINE:0:READLINE_POINT}
+      _hopdir_right=${READLINE_LINE:READLINE_POINT}
+      # hopdir prints the line in two parts, each NUL-ended: before the
+      # cursor and after it; nothing where it has nothing to put there.
       if \command -v fzf >/dev/null 2>&1; then
-        # hopdir's exit code behind the path picked; one path is taken
-        # without asking. A field range keeps fzf's answer byte for byte.
-        # (PIPESTATUS holds hopdir's code, which the pipe's own hides:)
+        # One path is taken without asking. A field range keeps fzf's
+        # answer byte for byte; the ":" keeps a line feed at its end.
         # shellcheck disable=SC2312
         _hopdir_path=$(
-          \command hopdir --typed key-list "${_hopdir_word}" |
+          \command hopdir --typed key-list bash "${_hopdir_left}" "${_hopdir_right}" |
             \command fzf --read0 --select-1 --exit-0 --no-sort --height=40% --reverse \
               --delimiter='\t' --with-nth=1.. --prompt='hopdir> '
-          \builtin printf ':%s' "${PIPESTATUS[0]}"
+          \builtin printf ':'
         )
-        _hopdir_q=${_hopdir_path##*:}
-        _hopdir_path=${_hopdir_path%:*}
+        _hopdir_path=${_hopdir_path%:}
         _hopdir_path=${_hopdir_path%$'\n'}
+        [[ -n ${_hopdir_path} ]] || \builtin return 0
+        # shellcheck disable=SC2312
+        \builtin mapfile -d '' -t _hopdir_parts < <(\command hopdir --typed key-put bash \
+          "${_hopdir_left}" "${_hopdir_right}" "${_hopdir_path}")
       else
-        _hopdir_path=$(
-          \command hopdir --typed key "${_hopdir_word}"
-          \builtin printf ':%s' "$?"
-        )
-        _hopdir_q=${_hopdir_path##*:}
-        _hopdir_path=${_hopdir_path%:*}
-        [[ ${_hopdir_path} == "cd /"* ]] && _hopdir_path=${_hopdir_path#cd }
+        # shellcheck disable=SC2312
+        \builtin mapfile -d '' -t _hopdir_parts < <(\command hopdir --typed key bash \
+          "${_hopdir_left}" "${_hopdir_right}")
       fi
-      if [[ ${_hopdir_q} != 0 ]]; then
-        # hopdir's message has no line end: bash draws the line again
-        # below it.
-        { \builtin printf '\n' >/dev/tty; } 2>/dev/null
-        \builtin return 0
-      fi
-      [[ ${_hopdir_path} == /* ]] || \builtin return 0
-      \builtin printf -v _hopdir_q '%q' "${_hopdir_path}"
-      [[ ${_hopdir_path} == */ ]] || _hopdir_q+=/
-      READLINE_LINE=${READLINE_LINE:0:_hopdir_start}${_hopdir_q}${READLINE_LINE:_hopdir_end}
-      READLINE_POINT=$((_hopdir_start + ${#_hopdir_q}))
-    }
-
-    # _hopdir_key_word LINE POINT: sets the caller's _hopdir_start and
-    # _hopdir_end to where the word at POINT (under the cursor or just
-    # before it) begins and ends in LINE, and _hopdir_word to that word as
-    # bash reads it. Fails on an empty word or one that would expand.
-    _hopdir_key_word() {
-      \builtin local _hopdir_i=0 _hopdir_ch _hopdir_in='' _hopdir_raw='' _hopdir_bad='' \
-        _hopdir_depth 2>/dev/null || \builtin return 1
-      _hopdir_start=0
-      _hopdir_word=''
-      while [[ ${_hopdir_i} -lt ${#1} ]]; do
-        _hopdir_ch=${1:_hopdir_i:1}
-        case ${_hopdir_in} in
-          "'")
-            if [[ ${_hopdir_ch} == "'" ]]; then
-              _hopdir_in=''
-            else
-              _hopdir_word+=${_hopdir_ch}
-            fi
-            ;;
-          '"')
-            case ${_hopdir_ch} in
-              '"') _hopdir_in='' ;;
-              \\)
-                _hopdir_ch=${1:_hopdir_i+1:1}
-                case ${_hopdir_ch} in
-                  [\"\\\$\`]) _hopdir_word+=${_hopdir_ch} ;;
-                  $'\n') ;;
-                  *) _hopdir_word+=\\${_hopdir_ch} ;;
-                esac
-                _hopdir_i=$((_hopdir_i + 1))
-                ;;
-              '$' | '`') _hopdir_bad=1 ;;
-              *) _hopdir_word+=${_hopdir_ch} ;;
-            esac
-            ;;
-          '$')
-            # $'...': up to the first quote that no backslash escapes,
-            # then decoded by bash itself (nothing in it can expand).
-            case ${_hopdir_ch} in
-              "'")
-                \builtin eval "_hopdir_ch=\$'${_hopdir_raw}'"
-                _hopdir_word+=${_hopdir_ch}
-                _hopdir_raw=''
-                _hopdir_in=''
-                ;;
-              \\)
-                _hopdir_raw+=${1:_hopdir_i:2}
-                _hopdir_i=$((_hopdir_i + 1))
-                ;;
-              *) _hopdir_raw+=${_hopdir_ch} ;;
-            esac
-            ;;
-          *)
-            if [[ ${_hopdir_ch} == [\$\<\>] && ${1:_hopdir_i+1:1} == '(' ]]; then
-              # $(...), $((...)), <(...) and >(...) would expand: the word
-              # goes on to the parenthesis that closes them.
-              _hopdir_bad=1
-              _hopdir_depth=0
-              while [[ $((_hopdir_i += 1)) -lt ${#1} ]]; do
-                case ${1:_hopdir_i:1} in
-                  '(') _hopdir_depth=$((_hopdir_depth + 1)) ;;
-                  ')') [[ $((_hopdir_depth -= 1)) -gt 0 ]] || \builtin break ;;
-                  *) ;;
-                esac
-              done
-              _hopdir_ch=''
-            fi
-            case ${_hopdir_ch} in
-              '') ;;
-              [[:blank:]] | $'\n' | [\;\&\|\<\>\(\)])
-                [[ ${_hopdir_i} -ge $2 ]] && \builtin break
-                _hopdir_start=$((_hopdir_i + 1))
-                _hopdir_word=''
-                _hopdir_bad=''
-                ;;
-              \\)
-                [[ ${1:_hopdir_i+1:1} == $'\n' ]] || _hopdir_word+=${1:_hopdir_i+1:1}
-                _hopdir_i=$((_hopdir_i + 1))
-                ;;
-              "'" | '"') _hopdir_in=${_hopdir_ch} ;;
-              '$')
-                if [[ ${1:_hopdir_i+1:1} == "'" ]]; then
-                  _hopdir_in='$'
-                  _hopdir_i=$((_hopdir_i + 1))
-                else
-                  _hopdir_bad=1
-                fi
-                ;;
-              '`') _hopdir_bad=1 ;;
-              '~')
-                if [[ ${_hopdir_i} -gt ${_hopdir_start} ]]; then
-                  _hopdir_word+='~'
-                elif [[ ${1:_hopdir_i+1:1} == / && -n ${HOME-} ]]; then
-                  _hopdir_word+=${HOME%/}
-                else
-                  _hopdir_bad=1
-                fi
-                ;;
-              *) _hopdir_word+=${_hopdir_ch} ;;
-            esac
-            ;;
-        esac
-        _hopdir_i=$((_hopdir_i + 1))
-      done
-      _hopdir_end=${_hopdir_i}
-      [[ -z ${_hopdir_bad} && ${_hopdir_in} != '$' && -n ${_hopdir_word} ]]
+      [[ ${#_hopdir_parts[@]} -eq 2 ]] || \builtin return 0
+      READLINE_LINE=${_hopdir_parts[0]}${_hopdir_parts[1]}
+      READLINE_POINT=${#_hopdir_parts[0]}
     }
 
     # The key, in each editing mode a user may switch to. (bind warns
