@@ -18,46 +18,45 @@
 # is offered.
 
 _hopdir_complete() {
-  \builtin local _hopdir_word _hopdir_path _hopdir_i 2>/dev/null &&
-    \builtin local -a _hopdir_frags _hopdir_paths 2>/dev/null || \builtin return 0
+  \builtin local _hopdir_path 2>/dev/null &&
+    \builtin local -a _hopdir_paths 2>/dev/null || \builtin return 0
   \builtin unset COMPREPLY
   # c's only argument, from the list a pick left on this command line.
   if [[ ${COMP_CWORD} -eq 1 ]] && _hopdir_listed "${COMP_WORDS[1]}"; then
     \builtin return 0
   fi
-  # The words up to the cursor as the shell will read them.
-  for ((_hopdir_i = 1; _hopdir_i <= COMP_CWORD; _hopdir_i++)); do
-    _hopdir_unquote "${COMP_WORDS[_hopdir_i]}" || \builtin return 0
-    _hopdir_frags+=("${_hopdir_word}")
-  done
-  _hopdir_word=${_hopdir_frags[-1]}
-  case ${_hopdir_word} in
-    */*)
-      # A path being typed as c's only argument: folders.
-      if [[ ${COMP_CWORD} -eq 1 ]]; then
-        \builtin compopt -o filenames 2>/dev/null
-        # The folders compgen prints are the answer, whatever its exit code.
-        # shellcheck disable=SC2312
-        \builtin mapfile -t COMPREPLY < <(\builtin compgen -d -- "${_hopdir_word}")
-      fi
+  # hopdir reads the words up to the cursor as bash will and takes them as
+  # c does (options, a folder first, "~" the home folder): the paths it
+  # finds, each quoted for bash, a tab, and as it is; none where hopdir
+  # prints for itself (--list, ...) or a word would expand. Its exit code
+  # comes last (in a condition: a caller's set -e holds in there).
+  # shellcheck disable=SC2312
+  \builtin mapfile -d '' -t _hopdir_paths < <(
+    if \command hopdir --typed complete bash "${COMP_WORDS[@]:1:COMP_CWORD}"; then
+      \builtin printf '0\0'
+    else
+      \builtin printf '%s\0' "$?"
+    fi
+  )
+  case ${_hopdir_paths[-1]} in
+    0) \builtin unset '_hopdir_paths[-1]' ;;
+    2)
+      # A path being typed as c's only argument (hopdir prints it as bash
+      # reads it): folders. The folders compgen prints are the answer,
+      # whatever its exit code.
+      \builtin compopt -o filenames 2>/dev/null
+      # shellcheck disable=SC2312
+      \builtin mapfile -t COMPREPLY < <(\builtin compgen -d -- "${_hopdir_paths[0]}")
       \builtin return 0
       ;;
-    '') \builtin unset '_hopdir_frags[-1]' ;;
-    *) ;;
+    *)
+      # hopdir said so on the terminal, its line ended: the line again
+      # below it.
+      _hopdir_retype redraw-current-line
+      \builtin return 0
+      ;;
   esac
-  # Nothing where hopdir prints for itself (--list, ...); else the paths
-  # it finds for the words as c takes them (options, a folder first, "~"
-  # the home folder), none when it fails.
-  [[ ${#_hopdir_frags[@]} -gt 0 ]] || \builtin return 0
-  ! _hopdir_prints builtin "${_hopdir_frags[@]}" || \builtin return 0
-  # shellcheck disable=SC2312
-  \builtin mapfile -d '' -t _hopdir_paths < <(\command hopdir --typed ci "${_hopdir_frags[@]}")
-  if [[ ${#_hopdir_paths[@]} -eq 0 ]]; then
-    # hopdir said so on the terminal: give the line back below it.
-    _hopdir_line_end builtin
-    _hopdir_retype redraw-current-line
-    \builtin return 0
-  fi
+  [[ ${#_hopdir_paths[@]} -gt 0 ]] || \builtin return 0
   if [[ ${#_hopdir_paths[@]} -gt 1 ]] && \command -v fzf >/dev/null 2>&1; then
     _hopdir_path=$(_hopdir_capture _hopdir_choose builtin "${_hopdir_paths[@]}")
     [[ ${_hopdir_path##*:} == 0 ]] || \builtin return 0
@@ -69,11 +68,11 @@ _hopdir_complete() {
   # line the first word (c, as typed) and the only path, or the list for
   # the next Tab.
   if [[ ${#_hopdir_paths[@]} -eq 1 ]]; then
-    \builtin printf -v _hopdir_word '%q' "${_hopdir_paths[0]}"
+    _hopdir_path=${_hopdir_paths[0]%%$'\t'*}
     if [[ ${COMP_CWORD} -eq 1 ]]; then
-      COMPREPLY=("${_hopdir_word}")
+      COMPREPLY=("${_hopdir_path}")
     else
-      _hopdir_retype '"\e[9~"' "${COMP_WORDS[0]} ${_hopdir_word}"
+      _hopdir_retype '"\e[9~"' "${COMP_WORDS[0]} ${_hopdir_path}"
     fi
     \builtin return 0
   fi
@@ -81,8 +80,7 @@ _hopdir_complete() {
   _hopdir_list_at=${HISTCMD-}
   _hopdir_list=()
   for _hopdir_path in "${_hopdir_paths[@]}"; do
-    \builtin printf -v _hopdir_word '%q' "${_hopdir_path}"
-    _hopdir_list+=("${_hopdir_word}")
+    _hopdir_list+=("${_hopdir_path%%$'\t'*}")
   done
   if [[ ${COMP_CWORD} -eq 1 ]]; then
     COMPREPLY=("${_hopdir_list[@]}")
@@ -106,11 +104,12 @@ _hopdir_listed() {
   \builtin return 1
 }
 
-# _hopdir_choose WORD PATH...: fzf's pick among the paths (WORD, for
+# _hopdir_choose WORD PATH...: fzf's pick among the paths, each shown as
+# it is, without the quoted form before its tab (WORD, for
 # _hopdir_capture, is builtin).
 _hopdir_choose() {
   \builtin shift
-  \builtin printf '%s\0' "$@" | _hopdir_fzf 'c> '
+  \builtin printf '%s\0' "$@" | _hopdir_fzf 'c> ' --with-nth=2..
 }
 
 # _hopdir_unset NAME...: unsets the globals, with any attribute a caller
@@ -144,65 +143,6 @@ _hopdir_set_line() {
   READLINE_LINE=${_hopdir_line-}
   READLINE_POINT=${#READLINE_LINE}
   _hopdir_unset _hopdir_line
-}
-
-# _hopdir_unquote WORD: sets _hopdir_word to WORD without its quotes, as
-# the shell would read it; fails on a word that would expand ($var,
-# $(...), `...`). (A lone backslash in single quotes is one.)
-# shellcheck disable=SC1003
-_hopdir_unquote() {
-  # (Quoted: behind builtin, local is no declaration that keeps its
-  # words whole.)
-  \builtin local _hopdir_rest="$1" _hopdir_char _hopdir_quote='' _hopdir_text 2>/dev/null ||
-    \builtin return 1
-  _hopdir_word=''
-  while [[ -n ${_hopdir_rest} ]]; do
-    _hopdir_char=${_hopdir_rest:0:1}
-    _hopdir_rest=${_hopdir_rest:1}
-    case ${_hopdir_quote}${_hopdir_char} in
-      "''" | '""') _hopdir_quote='' ;;
-      "'"?) _hopdir_word+=${_hopdir_char} ;;
-      '"\')
-        # In double quotes a backslash escapes only these.
-        if [[ ${_hopdir_rest} == [\"\\\$\`]* ]]; then
-          _hopdir_char=${_hopdir_rest:0:1}
-          _hopdir_rest=${_hopdir_rest:1}
-        fi
-        _hopdir_word+=${_hopdir_char}
-        ;;
-      '"$' | '"`' | '`') \builtin return 1 ;;
-      '"'?) _hopdir_word+=${_hopdir_char} ;;
-      "'" | '"') _hopdir_quote=${_hopdir_char} ;;
-      '\')
-        _hopdir_word+=${_hopdir_rest:0:1}
-        _hopdir_rest=${_hopdir_rest:1}
-        ;;
-      '$')
-        [[ ${_hopdir_rest} == "'"* ]] || \builtin return 1
-        # $'...': up to the first quote that no backslash escapes, read
-        # by the shell's own $'...'.
-        _hopdir_rest=${_hopdir_rest:1}
-        _hopdir_text=''
-        while [[ -n ${_hopdir_rest} && ${_hopdir_rest:0:1} != "'" ]]; do
-          if [[ ${_hopdir_rest:0:1} == '\' ]]; then
-            _hopdir_text+=${_hopdir_rest:0:2}
-            _hopdir_rest=${_hopdir_rest:2}
-          else
-            _hopdir_text+=${_hopdir_rest:0:1}
-            _hopdir_rest=${_hopdir_rest:1}
-          fi
-        done
-        [[ -n ${_hopdir_rest} ]] || \builtin return 1
-        _hopdir_rest=${_hopdir_rest:1}
-        # The text holds no unescaped quote: $'...' reads it as it is.
-        # shellcheck disable=SC2016
-        \builtin eval '_hopdir_char=$'"'${_hopdir_text}'"
-        _hopdir_word+=${_hopdir_char}
-        ;;
-      *) _hopdir_word+=${_hopdir_char} ;;
-    esac
-  done
-  [[ -z ${_hopdir_quote} ]]
 }
 
 # The name hopdir --init --cmd NAME gives: NAME, c by default.
