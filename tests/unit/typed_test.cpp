@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/shell_words.h"
 #include "fake_test.h"
 
 using namespace std::string_literals;
@@ -76,8 +77,14 @@ TEST_F(Typed, TurnsWhatWasTypedIntoASearchOrAFolder) {
        "",
        1,
        "",
-       "hopdir: --typed takes c, ci, prints, key or key-list. Try 'man hopdir'."},
-      {{}, "", 1, "", "hopdir: --typed takes c, ci, prints, key or key-list. Try 'man hopdir'."},
+       "hopdir: --typed takes c, ci, prints, key, key-list, key-put or complete. Try 'man "
+       "hopdir'."},
+      {{},
+       "",
+       1,
+       "",
+       "hopdir: --typed takes c, ci, prints, key, key-list, key-put or complete. Try 'man "
+       "hopdir'."},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args{"--typed"};
@@ -129,31 +136,148 @@ TEST_F(Typed, SaysWhetherHopdirPrintsForItself) {
   }
 }
 
-TEST_F(Typed, TurnsTheWordAtTheCursorIntoASearch) {
+TEST_F(Typed, PutsThePathFoundInPlaceOfTheWordAtTheCursor) {
   struct Case {
-    const char* what;
-    const char* word;
+    std::vector<std::string> args;  // after --typed
     int exitCode;
     std::string out;
   };
   const Case cases[] = {
-      {"key", "pr/hop", 0, "cd /home/u/pr/hop"},  // below the current folder
-      {"key", "./pr/hop", 0, "cd /home/u/pr/hop"},
-      {"key", "pr/ho/", 0, "cd /home/u/pr/hop"},  // a "/" at the end only ends it
-      {"key", "/us/lo", 0, "cd /usr/local"},      // the root
-      {"key", "/usr/lo", 0, "cd /usr/local"},     // the longest part that is a folder
-      {"key", "../u/pr", 0, "cd /home/u/pr"},
-      {"key", ".hidden/inn", 0, "cd /home/u/.hidden/inner"},
-      {"key", "e//tar", 0, "cd /home/u/e/x/target"},  // an empty fragment takes any folder
-      {"key", "-x", 1, ""},                           // a fragment, never an option
-      {"key", "/usr/", 0, ""},                        // nothing to search
-      {"key", "pr/zzz", 1, ""},
-      {"key-list", "/usr/s", 0, "/usr/share\0/usr/sbin\0"s},
+      // The word's start: its longest leading part that names a folder, or
+      // the current folder; a "/" at the end only ends the last fragment.
+      {{"key", "bash", "vim pr/hop", ""}, 0, "vim /home/u/pr/hop/\0\0"s},
+      {{"key", "bash", "./pr/hop", ""}, 0, "/home/u/pr/hop/\0\0"s},
+      {{"key", "bash", "pr/ho/", ""}, 0, "/home/u/pr/hop/\0\0"s},
+      {{"key", "bash", "/us/lo", ""}, 0, "/usr/local/\0\0"s},
+      {{"key", "bash", "/usr/lo", ""}, 0, "/usr/local/\0\0"s},
+      {{"key", "bash", "../u/pr", ""}, 0, "/home/u/pr/\0\0"s},
+      {{"key", "bash", ".hidden/inn", ""}, 0, "/home/u/.hidden/inner/\0\0"s},
+      {{"key", "bash", "e//tar", ""}, 0, "/home/u/e/x/target/\0\0"s},  // any folder
+      {{"key", "bash", "-x", ""}, 1, ""},     // a fragment, never an option
+      {{"key", "bash", "/usr/", ""}, 0, ""},  // nothing to search
+      {{"key", "bash", "pr/zzz", ""}, 1, ""},
+      // The word under the cursor or just before it; the rest stays.
+      {{"key", "bash", "cp ", "pr/hop x"}, 0, "cp /home/u/pr/hop/\0 x\0"s},
+      {{"key", "bash", "cp pr/h", "op x"}, 0, "cp /home/u/pr/hop/\0 x\0"s},
+      {{"key", "bash", "cp pr/hop", "  x"}, 0, "cp /home/u/pr/hop/\0  x\0"s},
+      {{"key", "bash", "cp pr/hop ", " x"}, 0, ""},
+      {{"key", "bash", "a;pr/hop", "|b"}, 0, "a;/home/u/pr/hop/\0|b\0"s},
+      // As bash reads it: quotes and escapes go, "~/" is the home folder.
+      {{"key", "bash", "'p'r/\"h\"o\\p", ""}, 0, "/home/u/pr/hop/\0\0"s},
+      {{"key", "bash", "$'\\x70r'/ho", ""}, 0, "/home/u/pr/hop/\0\0"s},
+      {{"key", "bash", "ls 'a b", ""}, 0, "ls '/home/u/a b'/\0\0"s},  // an open quote
+      {{"key", "bash", "~/pr/ho", ""}, 0, "/home/u/pr/hop/\0\0"s},
+      // A word that would expand, however far it reaches, stays.
+      {{"key", "bash", "$x/pr", ""}, 0, ""},
+      {{"key", "bash", "\"$x\"/pr", ""}, 0, ""},
+      {{"key", "bash", "`x`/pr", ""}, 0, ""},
+      {{"key", "bash", "$(a b)pr/ho", ""}, 0, ""},
+      {{"key", "bash", "<(a b)pr/ho", ""}, 0, ""},
+      {{"key", "bash", "~u/pr", ""}, 0, ""},
+      {{"key", "bash", "~", ""}, 0, ""},
+      {{"key", "bash", "$'pr/ho", ""}, 0, ""},
+      {{"key", "bash", "$'\\0'pr/ho", ""}, 0, ""},
+      // zsh's reading: =cmd expands; the quoting is the same.
+      {{"key", "zsh", "x $'\\x70r'/ho", " y"}, 0, "x /home/u/pr/hop/\0 y\0"s},
+      {{"key", "zsh", "=pr/ho", ""}, 0, ""},
+      {{"key", "zsh", "a=(x)pr/ho", ""}, 0, ""},
+      // fish's: the token whole; its escapes, its quotes, (...) expands.
+      {{"key", "fish", "pr/ho", ""}, 0, "/home/u/pr/hop/\0\0"s},
+      {{"key", "fish", "'p'\\x72/\"h\"o", ""}, 0, "/home/u/pr/hop/\0\0"s},
+      {{"key", "fish", "'a\\ b'", ""}, 1, ""},  // in single quotes a backslash stays
+      {{"key", "fish", "a\\ b", ""}, 0, "'/home/u/a b'/\0\0"s},
+      {{"key", "fish", "~/pr/ho", ""}, 0, "/home/u/pr/hop/\0\0"s},
+      {{"key", "fish", "(x)pr/ho", ""}, 0, ""},
+      {{"key", "fish", "$HOME/pr", ""}, 0, ""},
+      {{"key", "fish", "~u/pr", ""}, 0, ""},
+      {{"key", "fish", "pr\\x00/ho", ""}, 0, ""},
+      // fzf's list, and its pick put in place.
+      {{"key-list", "bash", "x /usr/s", ""}, 0, "/usr/share\0/usr/sbin\0"s},
+      {{"key-put", "bash", "vim x", " y", "/a b"}, 0, "vim '/a b'/\0 y\0"s},
+      {{"key-put", "fish", "x", "", "/it's"}, 0, "'/it\\'s'/\0\0"s},
+      {{"key-put", "bash", "vim $x", "", "/a"}, 0, ""},
   };
   for (const Case& c : cases) {
-    FakeRun run = fakeRun({"--typed", c.what, c.word}, "/home/u");
-    EXPECT_EQ(run.exitCode, c.exitCode) << c.what << " " << c.word;
-    EXPECT_EQ(run.out, c.out) << c.what << " " << c.word;
+    std::vector<std::string> args{"--typed"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    FakeRun run = fakeRun(args, "/home/u");
+    std::string what;
+    for (const std::string& arg : c.args) what += " [" + arg + "]";
+    EXPECT_EQ(run.exitCode, c.exitCode) << what;
+    EXPECT_EQ(run.out, c.out) << what;
+    // A failure's message ends its line: the shell draws the line below.
+    if (c.exitCode != 0) {
+      EXPECT_TRUE(run.console.ends_with("\n")) << what << ": " << run.console;
+    }
   }
-  EXPECT_EQ(fakeRun({"--typed", "key", "a", "b"}).console, "hopdir: --typed key takes one word.");
+  EXPECT_EQ(fakeRun({"--typed", "key", "sh", "a", ""}).console,
+            "hopdir: --typed key takes bash, zsh or fish, the line before the cursor and the "
+            "rest.");
+  EXPECT_EQ(fakeRun({"--typed", "key-put", "bash", "a", ""}).exitCode, 1);
+}
+
+TEST_F(Typed, CompletesCsWordsAsBashReadsThem) {
+  struct Case {
+    std::vector<std::string> words;  // after c
+    const char* cwd;
+    int exitCode;
+    std::string out;
+  };
+  const Case cases[] = {
+      // Each path quoted for bash, a tab, and as it is.
+      {{"'/usr'", "s"}, "", 0, "/usr/share\t/usr/share\0/usr/sbin\t/usr/sbin\0"s},
+      {{".a\\ b", ""}, "/home/u", 0, "'/home/u/a b'\t/home/u/a b\0"s},
+      {{"-C", "\"/usr\"", "s"}, "", 0, "/usr/share\t/usr/share\0/usr/sbin\t/usr/sbin\0"s},
+      {{"~", "p", ""}, "/usr", 0, "/home/u/pr\t/home/u/pr\0"s},
+      // A path being typed as c's only argument: as bash reads it, for
+      // bash's own completion of folders; after other words, nothing.
+      {{"/home/u/a\\ b"}, "", 2, "/home/u/a b\0"s},
+      {{"us", "x/y"}, "", 0, ""},
+      // Nothing for a word that would expand or is still open, nor where
+      // hopdir prints for itself.
+      {{"$(x)", ""}, "", 0, ""},
+      {{"'us"}, "", 0, ""},
+      {{"--list", "us"}, "", 0, ""},
+      {{""}, "", 0, ""},
+      {{"zzzq", ""}, "", 1, ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"--typed", "complete", "bash"};
+    args.insert(args.end(), c.words.begin(), c.words.end());
+    FakeRun run = fakeRun(args, c.cwd);
+    std::string what;
+    for (const std::string& arg : c.words) what += " [" + arg + "]";
+    EXPECT_EQ(run.exitCode, c.exitCode) << what;
+    EXPECT_EQ(run.out, c.out) << what;
+    if (c.exitCode == 1) {
+      EXPECT_TRUE(run.console.ends_with("\n")) << what << ": " << run.console;
+    }
+  }
+}
+
+TEST(QuotedFor, WritesAPathForEachShellToReadBackAsItIs) {
+  struct Case {
+    std::string path;
+    const char* bash;  // and zsh
+    const char* fish;
+  };
+  const Case cases[] = {
+      {"/usr/lo-c_a.l+1,2:3@4", "/usr/lo-c_a.l+1,2:3@4", "/usr/lo-c_a.l+1,2:3@4"},
+      {"/a b", "'/a b'", "'/a b'"},
+      {"/it's", "'/it'\\''s'", "'/it\\'s'"},
+      {"/a\\b", "'/a\\b'", "'/a\\\\b'"},
+      {"/nl\n", "'/nl'$'\\x0a'", "'/nl'\\x0a"},
+      {"/bad\xff\xfe/x", "'/bad'$'\\xff\\xfe''/x'", "'/bad'\\Xff\\Xfe'/x'"},
+      {"/\xc3\xa9", "'/\xc3\xa9'", "'/\xc3\xa9'"},
+      {"/c1\xc2\x85", "'/c1'$'\\xc2\\x85'", "'/c1'\\Xc2\\X85"},
+      {"\x1b[1m", "$'\\x1b''[1m'", "\\x1b'[1m'"},
+      {"~x", "'~x'", "'~x'"},
+      {"#!=$x*", "'#!=$x*'", "'#!=$x*'"},
+      {"", "''", "''"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(quotedFor(ShellKind::bash, c.path), c.bash) << c.path;
+    EXPECT_EQ(quotedFor(ShellKind::zsh, c.path), c.bash) << c.path;
+    EXPECT_EQ(quotedFor(ShellKind::fish, c.path), c.fish) << c.path;
+  }
 }
