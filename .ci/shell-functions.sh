@@ -36,7 +36,7 @@ zsh -n shell/hopdir-keys.zsh
 fish --no-execute shell/hopdir-keys.fish
 shellcheck -s sh tests/shell/cases.sh tests/shell/tree.sh
 shellcheck tests/shell/run.sh tests/shell/settings.sh tests/shell/init.sh tests/shell/install.sh \
-  tests/shell/keys.sh
+  tests/shell/keys.sh tests/shell/quote.sh
 
 echo "== man page lint"
 # groff reports warnings but still exits 0.
