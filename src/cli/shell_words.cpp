@@ -1,6 +1,7 @@
 // The shells' words, read and written.
 //   shellNamed       the three shells by name
 //   appendUtf8       a code point of an escape, as UTF-8
+//   sharedEscape     the escapes that $'...' and fish share
 //   dollarQuoted     $'...' as bash and zsh read it
 //   fishEscape       one of fish's escapes outside quotes
 //   posixWord        bash's and zsh's reading of a line
@@ -65,15 +66,44 @@ bool appendByte(std::uint32_t value, std::string* out) {
   return true;
 }
 
-// The escapes that bash's and zsh's $'...' and fish share: the letter
-// after the backslash at line[*i - 1]. False when it is none of them.
-bool commonEscape(char c, std::string* out) {
+// How an escape read.
+enum class Escape { none, read, nul };
+
+// The escapes that bash's and zsh's $'...' and fish share, the one whose
+// letter is at line[*i - 1] (after its backslash): \a \b \e \f \n \r \t \v,
+// \xHH (fish also \XHH), \uHHHH, \UHHHHHHHH, \cX, \ooo in octal. *i ends
+// past it; `none` (nothing read, *i as it was) for any other, or for one
+// without its digits.
+Escape sharedEscape(std::string_view line, std::size_t* i, bool fish, std::string* out) {
   static constexpr std::string_view LETTERS = "abefnrtv";
   static constexpr std::string_view BYTES = "\a\b\x1b\f\n\r\t\v";
-  const std::size_t at = LETTERS.find(c);
-  if (at == std::string_view::npos) return false;
-  out->push_back(BYTES[at]);
-  return true;
+  const char e = line[*i - 1];
+  const std::size_t at = LETTERS.find(e);
+  if (at != std::string_view::npos) {
+    out->push_back(BYTES[at]);
+    return Escape::read;
+  }
+  std::uint32_t value = 0;
+  const std::size_t from = *i;
+  bool ok = false;
+  bool code = false;  // a code point, not a byte
+  if (e == 'x' || (fish && e == 'X')) {
+    ok = readNumber(line, i, 16, 2, &value);
+  } else if (e == 'u' || e == 'U') {
+    ok = readNumber(line, i, 16, e == 'u' ? 4 : 8, &value);
+    code = true;
+  } else if (e == 'c' && *i < line.size()) {
+    value = static_cast<unsigned char>(line[(*i)++]) & 0x1f;
+    ok = true;
+  } else if (e >= '0' && e <= '7') {
+    --*i;
+    ok = readNumber(line, i, 8, 3, &value);
+  }
+  if (!ok) {
+    *i = from;
+    return Escape::none;
+  }
+  return (code ? appendUtf8(value, out) : appendByte(value, out)) ? Escape::read : Escape::nul;
 }
 
 // $'...' from line[*i], just after its opening quote, to its closing quote
@@ -90,47 +120,17 @@ bool dollarQuoted(std::string_view line, std::size_t* i, std::string* out) {
     }
     if (*i >= line.size()) return false;
     const char e = line[(*i)++];
-    std::uint32_t value = 0;
-    if (commonEscape(e, out)) continue;
-    switch (e) {
-      case 'E':
-        out->push_back('\x1b');
-        break;
-      case '\\':
-      case '\'':
-      case '"':
-      case '?':
-        out->push_back(e);
-        break;
-      case 'x':
-        if (!readNumber(line, i, 16, 2, &value)) {
-          out->append("\\x");
-        } else if (!appendByte(value, out)) {
-          return false;
-        }
-        break;
-      case 'u':
-      case 'U':
-        if (!readNumber(line, i, 16, e == 'u' ? 4 : 8, &value)) {
-          out->push_back('\\');
-          out->push_back(e);
-        } else if (!appendUtf8(value, out)) {
-          return false;
-        }
-        break;
-      case 'c':
-        if (*i >= line.size()) return false;
-        if (!appendByte(static_cast<unsigned char>(line[(*i)++]) & 0x1f, out)) return false;
-        break;
-      default:
-        if (e >= '0' && e <= '7') {
-          --*i;
-          readNumber(line, i, 8, 3, &value);
-          if (!appendByte(value, out)) return false;
-        } else {
-          out->push_back('\\');
-          out->push_back(e);
-        }
+    const Escape read = sharedEscape(line, i, false, out);
+    if (read == Escape::nul) return false;
+    if (read == Escape::read) continue;
+    if (e == 'E') {
+      out->push_back('\x1b');
+    } else if (e == '\\' || e == '\'' || e == '"' || e == '?') {
+      out->push_back(e);
+    } else {
+      // Any other stays as it is, backslash and all.
+      out->push_back('\\');
+      out->push_back(e);
     }
   }
   return false;
@@ -242,34 +242,16 @@ LineWord posixWord(ShellKind shell, std::string_view line, std::size_t cursor) {
 }
 
 // One of fish's escapes outside quotes, the one after the backslash at
-// line[*i - 1]; *i ends past it. False when it gives a NUL.
+// line[*i - 1]; *i ends past it. False when it gives a NUL, or for a coded
+// one without its digits.
 bool fishEscape(std::string_view line, std::size_t* i, std::string* out) {
   const char e = line[(*i)++];
-  std::uint32_t value = 0;
-  if (commonEscape(e, out)) return true;
-  switch (e) {
-    case 'x':
-    case 'X':
-      if (!readNumber(line, i, 16, 2, &value)) return false;
-      return appendByte(value, out);
-    case 'u':
-    case 'U':
-      if (!readNumber(line, i, 16, e == 'u' ? 4 : 8, &value)) return false;
-      return appendUtf8(value, out);
-    case 'c':
-      if (*i >= line.size()) return false;
-      return appendByte(static_cast<unsigned char>(line[(*i)++]) & 0x1f, out);
-    case '\n':
-      return true;
-    default:
-      if (e >= '0' && e <= '7') {
-        --*i;
-        readNumber(line, i, 8, 3, &value);
-        return appendByte(value, out);
-      }
-      out->push_back(e);
-      return true;
-  }
+  const Escape read = sharedEscape(line, i, true, out);
+  if (read != Escape::none) return read == Escape::read;
+  if (e == 'x' || e == 'X' || e == 'u' || e == 'U' || e == 'c') return false;
+  // A line end continues the line; anything else is itself.
+  if (e != '\n') out->push_back(e);
+  return true;
 }
 
 LineWord fishWord(std::string_view token) {
