@@ -110,7 +110,7 @@ Escape sharedEscape(std::string_view line, std::size_t* i, bool fish, std::strin
 // (the first that no backslash escapes), decoded as bash and zsh decode it;
 // *i ends past the closing quote. False when it never closes or gives a
 // NUL.
-bool dollarQuoted(std::string_view line, std::size_t* i, std::string* out) {
+bool dollarQuoted(ShellKind shell, std::string_view line, std::size_t* i, std::string* out) {
   while (*i < line.size()) {
     const char c = line[(*i)++];
     if (c == '\'') return true;
@@ -128,8 +128,8 @@ bool dollarQuoted(std::string_view line, std::size_t* i, std::string* out) {
     } else if (e == '\\' || e == '\'' || e == '"' || e == '?') {
       out->push_back(e);
     } else {
-      // Any other stays as it is, backslash and all.
-      out->push_back('\\');
+      // Any other is itself; bash keeps its backslash too.
+      if (shell == ShellKind::bash) out->push_back('\\');
       out->push_back(e);
     }
   }
@@ -214,7 +214,7 @@ LineWord posixWord(ShellKind shell, std::string_view line, std::size_t cursor) {
       case '$':
         if (next == '\'') {
           i += 2;
-          word.expands = !dollarQuoted(line, &i, &word.text) || word.expands;
+          word.expands = !dollarQuoted(shell, line, &i, &word.text) || word.expands;
           continue;
         }
         word.expands = true;

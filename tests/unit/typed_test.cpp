@@ -180,6 +180,8 @@ TEST_F(Typed, PutsThePathFoundInPlaceOfTheWordAtTheCursor) {
       // zsh's reading: =cmd expands; the quoting is the same.
       {{"key", "zsh", "x $'\\x70r'/ho", " y"}, 0, "x /home/u/pr/hop/\0 y\0"s},
       {{"key", "zsh", "=pr/ho", ""}, 0, ""},
+      {{"key", "zsh", "$'\\p'r/ho", ""}, 0, "/home/u/pr/hop/\0\0"s},  // bash keeps the backslash
+      {{"key", "bash", "$'\\p'r/ho", ""}, 1, ""},
       {{"key", "zsh", "a=(x)pr/ho", ""}, 0, ""},
       // fish's: the token whole; its escapes, its quotes, (...) expands.
       {{"key", "fish", "pr/ho", ""}, 0, "/home/u/pr/hop/\0\0"s},
