@@ -64,8 +64,9 @@ for shell in bash zsh fish; do
   done
 done
 
-# The shell's own quotings of WORD, one a line (NUL-ended: names hold line
-# feeds).
+# The shell's own quotings of WORD, each NUL-ended (fish's escape every
+# line feed). The code is in single quotes, for the shell under test:
+# shellcheck disable=SC2016
 quotings() {
   case $1 in
     bash) bash -c 'printf "%q\0" "$1"; printf "%s\0" "${1@Q}"' _ "$2" ;;
