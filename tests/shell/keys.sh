@@ -146,6 +146,10 @@ plain_cases() {
   line dot ./pr/hop K "$(found -- .pr hop)"
   # On the word, not at its end: the whole word goes, the rest stays.
   line mid pr/hop RLLLLLLLLLLLLLLLK "$(found -- .pr hop)"
+  # The line before the cursor in characters, not bytes: a name in UTF-8
+  # before the word (typed as its bytes, in term.py's escapes).
+  line utf8 '\xc3\xa9 pr/hop' RLLLLLLLLLLLLLLLLK
+  printf 'é\n%s/\n' "$(found -- .pr hop)" >"$tmp/want/$session-utf8"
   # shellcheck disable=SC2088 # for the shell under test
   line home '~/pr/hop' K "$home/projects/hopdir"
   # A folder the word names is the start: hidden ones are never
