@@ -2,6 +2,7 @@
 // once.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -281,5 +282,32 @@ TEST(QuotedFor, WritesAPathForEachShellToReadBackAsItIs) {
     EXPECT_EQ(quotedFor(ShellKind::bash, c.path), c.bash) << c.path;
     EXPECT_EQ(quotedFor(ShellKind::zsh, c.path), c.bash) << c.path;
     EXPECT_EQ(quotedFor(ShellKind::fish, c.path), c.fish) << c.path;
+  }
+}
+
+// What hopdir quotes for a shell, its reading of that shell gives back
+// whole: every byte alone, and pseudo-random names (a fixed seed).
+TEST(QuotedFor, IsReadBackAsItIsByTheReadingOfTheSameShell) {
+  std::vector<std::string> paths;
+  for (int b = 1; b < 256; ++b) paths.emplace_back(1, static_cast<char>(b));
+  std::uint32_t seed = 12345;
+  for (int n = 0; n < 2000; ++n) {
+    std::string path;
+    for (int k = n % 12; k >= 0; --k) {
+      seed = seed * 1103515245 + 12345;
+      const auto byte = static_cast<char>((seed >> 16) % 255 + 1);
+      path.push_back(byte);
+    }
+    paths.push_back(path);
+  }
+  for (ShellKind shell : {ShellKind::bash, ShellKind::zsh, ShellKind::fish}) {
+    for (const std::string& path : paths) {
+      const std::string quoted = quotedFor(shell, path);
+      const LineWord word = wordAt(shell, quoted, quoted.size());
+      EXPECT_EQ(word.text, path) << quoted;
+      EXPECT_EQ(word.start, 0u) << quoted;
+      EXPECT_EQ(word.end, quoted.size()) << quoted;
+      EXPECT_FALSE(word.expands || word.homeSlash || word.tildeOther || word.unclosed) << quoted;
+    }
   }
 }
