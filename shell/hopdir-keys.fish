@@ -18,7 +18,7 @@
 #
 # Builtins that a function may shadow are called as "builtin NAME".
 
-# --cmd refuses what this code calls: math functions
+# --cmd refuses what this code calls: functions
 function __hopdir_key --description 'Turn the name fragments at the cursor into a path'
     set -l token (builtin commandline -t)
     # A token over several lines is left alone.
