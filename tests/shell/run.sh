@@ -38,6 +38,8 @@ export T_TABLE=$src/tests/shell/table.txt
 
 run=("$shell")
 tree=$src/tests/shell/tree.sh
+# The hostile-name tree, for every runner to make.
+export T_TREE=$tree
 # The calls are for the shell under test to expand.
 # shellcheck disable=SC2016
 case $shell in
