@@ -148,11 +148,16 @@ for table_line in (string match -v -r '^(#|$)' <$T_TABLE)
     set fields (string replace -a -- '{empty}' '' $fields)
     if string match -q 'each *' -- $fields[1]
         set fields[1] (string replace 'each ' '' -- $fields[1])
+        # A name may hold a line feed, which a command substitution would
+        # split at: the row is fish code, each name in it escaped.
         for table_name in $names
-            set -l frag (string replace -r -- '\\\\.*' '' $table_name)
-            set -l row (string replace -a -- '{name}' $table_name $fields)
-            set row (string replace -a -- '{frag}' $frag $row)
-            $row
+            set -l frag $table_name
+            string match -q -r -- '\\\\' $table_name
+            and set frag (string replace -r -- '\\\\.*' '' $table_name)
+            set -l row (string escape -- $fields |
+                string replace -a -- '{name}' "'$(string escape -- $table_name)'" |
+                string replace -a -- '{frag}' "'$(string escape -- $frag)'")
+            eval $row
         end
     else
         $fields
