@@ -1,10 +1,13 @@
-# Reads shell/shells.txt, the list of the shells, into variables:
+# Reads shell/shells.txt, the list of the shells, and shell/words.txt beside
+# it into variables:
 #   HOPDIR_SHELLS                 the names, in order
 #   HOPDIR_SHELL_<name>_ALIASES   its other names
 #   HOPDIR_SHELL_<name>_WHAT      what c is there
 #   HOPDIR_SHELL_<name>_PIECES    what --init prints, in order
 #   HOPDIR_SHELL_<name>_INSTALLED what is installed: FILE or FILE=A+B, bin:FILE
 #   HOPDIR_SHELL_<name>_TESTS     the shells its tests run in
+#   HOPDIR_SHELL_<name>_WORDS     the words --cmd refuses (words.txt beside it)
+#   HOPDIR_SHELL_<name>_HOOKS     the functions the shell calls (words.txt)
 #   HOPDIR_SHELL_PIECES           every file of shell/ the rows name
 #   HOPDIR_SHELL_INSTALLED        every file installed into share/hopdir
 #   HOPDIR_SHELL_BIN              every file installed into bin on Windows
@@ -37,6 +40,8 @@ macro(hopdir_read_shells file)
     foreach(hopdir_field ALIASES WHAT PIECES INSTALLED TESTS)
       set(HOPDIR_SHELL_${hopdir_name}_${hopdir_field} "${hopdir_${hopdir_field}}")
     endforeach()
+    set(HOPDIR_SHELL_${hopdir_name}_WORDS "")
+    set(HOPDIR_SHELL_${hopdir_name}_HOOKS "")
     list(APPEND HOPDIR_SHELL_PIECES ${hopdir_PIECES})
     list(APPEND HOPDIR_SHELL_TESTS ${hopdir_TESTS})
     foreach(hopdir_file IN LISTS hopdir_INSTALLED)
@@ -49,6 +54,35 @@ macro(hopdir_read_shells file)
       else()
         list(APPEND HOPDIR_SHELL_INSTALLED ${hopdir_file})
       endif()
+    endforeach()
+  endforeach()
+  # words.txt: the names --cmd refuses, rows of the same shells and kind
+  # adding up.
+  get_filename_component(hopdir_dir ${file} DIRECTORY)
+  file(STRINGS ${hopdir_dir}/words.txt hopdir_rows REGEX "^[^#].*[|]")
+  foreach(hopdir_row IN LISTS hopdir_rows)
+    string(REPLACE "|" ";" hopdir_cells "${hopdir_row}")
+    list(LENGTH hopdir_cells hopdir_count)
+    if(NOT hopdir_count EQUAL 3)
+      message(FATAL_ERROR "${hopdir_dir}/words.txt: a row needs 3 columns: ${hopdir_row}")
+    endif()
+    list(GET hopdir_cells 0 hopdir_for)
+    list(GET hopdir_cells 1 hopdir_kind)
+    list(GET hopdir_cells 2 hopdir_names)
+    string(STRIP "${hopdir_kind}" hopdir_kind)
+    string(STRIP "${hopdir_for}" hopdir_for)
+    string(STRIP "${hopdir_names}" hopdir_names)
+    string(REGEX REPLACE " +" ";" hopdir_for "${hopdir_for}")
+    string(REGEX REPLACE " +" ";" hopdir_names "${hopdir_names}")
+    if(NOT hopdir_kind MATCHES "^(words|hooks)$")
+      message(FATAL_ERROR "${hopdir_dir}/words.txt: the kind is words or hooks: ${hopdir_row}")
+    endif()
+    string(TOUPPER ${hopdir_kind} hopdir_kind)
+    foreach(hopdir_name IN LISTS hopdir_for)
+      if(NOT hopdir_name IN_LIST HOPDIR_SHELLS)
+        message(FATAL_ERROR "${hopdir_dir}/words.txt: no shell ${hopdir_name} in ${file}")
+      endif()
+      list(APPEND HOPDIR_SHELL_${hopdir_name}_${hopdir_kind} ${hopdir_names})
     endforeach()
   endforeach()
   list(REMOVE_DUPLICATES HOPDIR_SHELL_PIECES)
