@@ -1,5 +1,6 @@
 # Reads shell/shells.txt, the list of the shells, and shell/words.txt beside
-# it into variables:
+# it into variables, and checks that shell/tests.txt starts every shell that
+# a test runs in:
 #   HOPDIR_SHELLS                 the names, in order
 #   HOPDIR_SHELL_<name>_ALIASES   its other names
 #   HOPDIR_SHELL_<name>_WHAT      what c is there
@@ -84,6 +85,18 @@ macro(hopdir_read_shells file)
       endif()
       list(APPEND HOPDIR_SHELL_${hopdir_name}_${hopdir_kind} ${hopdir_names})
     endforeach()
+  endforeach()
+  # tests.txt: how the tests start each shell a row names in its tests.
+  file(STRINGS ${hopdir_dir}/tests.txt hopdir_rows REGEX "^[^#].*[|]")
+  set(hopdir_started "")
+  foreach(hopdir_row IN LISTS hopdir_rows)
+    string(REGEX MATCH "^[^ |]+" hopdir_name "${hopdir_row}")
+    list(APPEND hopdir_started ${hopdir_name})
+  endforeach()
+  foreach(hopdir_name IN LISTS HOPDIR_SHELL_TESTS)
+    if(NOT hopdir_name IN_LIST hopdir_started)
+      message(FATAL_ERROR "${hopdir_dir}/tests.txt: no row for ${hopdir_name}, which ${file} tests")
+    endif()
   endforeach()
   list(REMOVE_DUPLICATES HOPDIR_SHELL_PIECES)
   list(REMOVE_DUPLICATES HOPDIR_SHELL_INSTALLED)

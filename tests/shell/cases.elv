@@ -1,7 +1,7 @@
 # The c function in elvish on folders with hostile names. Run as:
-# elvish cases.elv FUNCTION-FILE TREE-SCRIPT, with hopdir on PATH and no
-# controlling terminal, so that hopdir's messages and the function's line
-# end both reach standard error.
+# elvish cases.elv FUNCTION-FILE SHELL TERM-PY, with hopdir on PATH, the
+# tree's script in $T_TREE, and no controlling terminal, so that hopdir's
+# messages and the function's line end both reach standard error.
 
 use str
 
@@ -11,7 +11,7 @@ var root = $tmp/tree
 e:mkdir $root $tmp/stub $tmp/decoy
 cd $root
 set root = $pwd
-var names = [(e:sh $args[1] $root | from-lines) "nl\n" "em\nbed"]
+var names = [(e:sh $E:T_TREE $root | from-lines) "nl\n" "em\nbed"]
 var fails = 0
 # Declared before the functions that call it, or they would look for a
 # program named c.

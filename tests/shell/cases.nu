@@ -1,8 +1,8 @@
 # The c command in nushell on folders with hostile names. Run as:
-#   nu --no-config-file -c "const fnfile = 'FILE'; const treescript = 'TREE'; source 'cases.nu'"
-# (source takes only a constant), with hopdir on PATH and no controlling
-# terminal, so that hopdir's messages and the command's line end both
-# reach standard error. A def sees no outer let, so the helpers take the
+#   nu --no-config-file -c "const fnfile = 'FILE'; source 'cases.nu'"
+# (source takes only a constant), the tree's script in $T_TREE, with
+# hopdir on PATH and no controlling terminal, so that hopdir's messages
+# and the command's line end both reach standard error. A def sees no outer let, so the helpers take the
 # tree's top and the scratch folder as arguments.
 
 # Names that exist before the file is read stay as they are: an alias c is
@@ -109,7 +109,7 @@ let env_before = ($env | columns | where $it != LAST_EXIT_CODE | sort)
 
 # The tree's names, as bytes: one that is not UTF-8 cannot be a nushell
 # string, and c must refuse it.
-let listed = (^sh $treescript $root | into binary | bytes split 0x[0a] | where ($it | bytes length) > 0)
+let listed = (^sh $env.T_TREE $root | into binary | bytes split 0x[0a] | where ($it | bytes length) > 0)
 let names = ($listed | each {|n| $n | decode utf-8 } | where {|n|
   ($n | encode utf-8) in $listed and not ($n | str starts-with "esc\e")
 })

@@ -1,7 +1,7 @@
 # The c alias in xonsh on folders with hostile names. Run as:
-# xonsh --no-rc cases.xsh ALIAS-FILE TREE-SCRIPT, with hopdir on PATH and
-# no controlling terminal, so that hopdir's messages and the alias's line
-# end both reach standard error.
+# xonsh --no-rc cases.xsh ALIAS-FILE SHELL TERM-PY, with hopdir on PATH,
+# the tree's script in $T_TREE, and no controlling terminal, so that
+# hopdir's messages and the alias's line end both reach standard error.
 
 import os
 import subprocess
@@ -10,7 +10,7 @@ import tempfile
 
 from xonsh.dirstack import cd
 
-fnfile, treescript = sys.argv[1], sys.argv[2]
+fnfile, treescript = sys.argv[1], os.environ["T_TREE"]
 tmp = tempfile.mkdtemp()
 root = os.path.realpath(os.path.join(tmp, "tree"))
 for d in (root, tmp + "/stub", tmp + "/decoy"):
