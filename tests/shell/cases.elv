@@ -8,7 +8,7 @@ use str
 var fnfile = $args[0]
 var tmp = (e:mktemp -d)
 var root = $tmp/tree
-e:mkdir $root $tmp/stub $tmp/decoy
+e:mkdir $root $tmp/decoy
 cd $root
 set root = $pwd
 var names = [(e:sh $E:T_TREE $root | from-lines) "nl\n" "em\nbed"]
@@ -101,6 +101,19 @@ fn row {|kind @f|
     if (or (not (str:has-suffix $text "\n")) (str:has-suffix $text "\n\n")) {
       fail 'c '(to-string $f[1..])': standard error ends '(to-string $text)
     }
+  } elif (eq $kind stub) {
+    # c's own failures are errors without hopdir's exit code.
+    var code = $f[0]
+    if (eq $f[1] 0) { set code = any }
+    var path = $E:PATH
+    set E:PATH = $E:T_STUB':'$E:PATH
+    set E:STUB_RC = $f[1]
+    set E:STUB_OUT = $f[2]
+    refuse $code x
+    set E:PATH = $path
+    unset-env STUB_RC
+    unset-env STUB_OUT
+    if (and (> $f[1] 1) (not-eq (slurp < $tmp/err) '')) { fail 'c x, hopdir exiting with '$f[1]': wrote to standard error' }
   } elif (eq $kind shows) {
     var e = (try-c (all $f[2..]))
     var text = (slurp < $tmp/out)
@@ -131,21 +144,12 @@ for line [(str:split "\n" (slurp < $E:T_TABLE))] {
 
 if (not-eq (e:find $tmp -name 'canary*' | slurp) '') { fail 'a name ran as a command' }
 
-# Output that breaks the contract, and a cd that fails, from a stand-in.
-print "#!/bin/sh\nprintf %s \"$STUB_OUT\"\nexit \"$STUB_RC\"\n" > $tmp/stub/hopdir
-e:chmod +x $tmp/stub/hopdir
+# Output that is not a cd line, from the stand-in.
 var saved = $E:PATH
-set E:PATH = $tmp/stub':'$E:PATH
+set E:PATH = $E:T_STUB':'$E:PATH
 set E:STUB_RC = 0
-for out ['cd '$root'/missing' 'cd a;b' 'ls '$root'/a;b' ''] {
-  set E:STUB_OUT = $out
-  refuse any x
-}
-set E:STUB_OUT = ''
-set E:STUB_RC = 3
-refuse 3 x
-# Only hopdir's failure messages lack a line end.
-if (not-eq (slurp < $tmp/err) '') { fail 'c x, exit status 3: wrote to standard error' }
+set E:STUB_OUT = 'ls '$root'/a;b'
+refuse any x
 set E:PATH = $saved
 unset-env STUB_OUT
 unset-env STUB_RC

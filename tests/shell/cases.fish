@@ -8,7 +8,7 @@ set -g fnfile $argv[1]
 set -g termpy $argv[3]
 set -g tmp (mktemp -d); or exit 1
 set -g root $tmp/tree
-mkdir $root $tmp/stub $tmp/decoy; or exit 1
+mkdir $root $tmp/decoy; or exit 1
 set root (cd $root; and pwd -P)
 set -g fails 0
 set -g rc 0
@@ -139,6 +139,19 @@ function ends
     refuse $argv
     string match -q -r '[^\n]\n\z' -- (string collect -N <$tmp/err)
     or fail "c $argv[2..]: standard error ends ["(string collect -N <$tmp/err)"]"
+end
+# c x, with hopdir a stand-in printing $argv[3] and exiting with $argv[2],
+# must fail as refuse has it; past hopdir's own codes, without a word.
+function stub
+    set -l saved $PATH
+    set -gx PATH $T_STUB $PATH
+    set -gx STUB_RC $argv[2]
+    set -gx STUB_OUT $argv[3]
+    refuse $argv[1] x
+    set -gx PATH $saved
+    set -e STUB_RC STUB_OUT
+    test $argv[2] -le 1; or not test -s $tmp/err
+    or fail "c x, hopdir exiting with $argv[2]: wrote to standard error"
 end
 # The cases every shell runs (tests/shell/table.txt), those of each name
 # once for every name of the tree.
@@ -341,23 +354,13 @@ cd $root
 test -n "$(find $tmp -name 'canary*')"; and fail "a name ran as a command"
 test "$CDPATH" = $tmp/decoy; or fail "CDPATH changed to [$CDPATH]"
 
-# Output that breaks the contract, a cd that fails, and output that is
-# not a cd line, from a stand-in.
-# It says that hopdir prints for itself when the first argument is an
-# option, as --typed prints does.
-printf '%s\n' '#!/bin/sh' 'if [ "$1" = --typed ]; then' \
-  '  case $2$3 in prints-*) exit 0 ;; prints*) exit 1 ;; esac' '  shift 2' 'fi' \
-  'printf %b "$STUB_OUT"' 'exit "$STUB_RC"' >$tmp/stub/hopdir
-chmod +x $tmp/stub/hopdir
+# A cd line with no path, and output that is not a cd line, from the
+# stand-in.
 set saved $PATH
-set -gx PATH $tmp/stub $PATH
+set -gx PATH $T_STUB $PATH
 set -gx STUB_RC 0
-for out in "cd $root/missing" 'cd a;b' 'cd ' ''
-    set -gx STUB_OUT $out
-    refuse 1 x
-end
-set -gx STUB_RC 3
-refuse 3 x
+set -gx STUB_OUT 'cd '
+refuse 1 x
 # hopdir's own output (--help, --list) is passed on byte for byte, with
 # its exit code, and changes no folder; an option's failure gets its line
 # end like a search's. Only an option's output may hold NUL (--null).

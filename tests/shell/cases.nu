@@ -82,6 +82,15 @@ def --env row [root: string, tmp: string, kind: string, want: string, ...typed: 
     if ($text | bytes ends-with 0x[0a]) != true or ($text | bytes ends-with 0x[0a 0a]) {
       fail $tmp $"c ($typed | to nuon): standard error ends ($text | to nuon)"
     }
+  } else if $kind == 'stub' {
+    # c's own failures are errors without hopdir's exit code.
+    let code = if $typed.0 == '0' { null } else { $want | into int }
+    with-env {PATH: ($env.PATH | prepend $env.T_STUB), STUB_RC: $typed.0, STUB_OUT: $typed.1} {
+      refuse $root $tmp $code x
+    }
+    if ($typed.0 | into int) > 1 and (size $"($tmp)/err") != 0 {
+      fail $tmp $"c x, hopdir exiting with ($typed.0): wrote to standard error"
+    }
   } else if $kind == 'shows' {
     # Through a file: a value captured would lose its line end.
     cd $root
@@ -164,16 +173,15 @@ for line in (open --raw $env.T_TABLE | lines | where {|l| $l != '' and not ($l |
 
 if (^find $tmp -name 'canary*' | str trim) != '' { fail $tmp "a name ran as a command" }
 
-# Output that breaks the contract, and a cd that fails, from a stand-in
-# that prints the file $STUB_OUT.
+# Output that breaks the contract, from a stand-in that prints the file
+# $STUB_OUT.
 "#!/bin/sh\ncat \"$STUB_OUT\"\nexit \"$STUB_RC\"\n" | save $"($tmp)/stub/hopdir"
 ^chmod +x $"($tmp)/stub/hopdir"
 # Decoys where cd would land if c let it drop an escape sequence, or if c
 # took the bytes that are not UTF-8 for replacement characters.
 mkdir $"($root)/esc" $"($root)/bad\u{FFFD}\u{FFFD}"
 let outs = [
-  ($"cd ($root)/missing" | encode utf-8) ('cd a;b' | encode utf-8)
-  ($"ls ($root)/a;b" | encode utf-8) 0x[] ($"cd ($root)/esc\e[1m" | encode utf-8)
+  ($"ls ($root)/a;b" | encode utf-8) ($"cd ($root)/esc\e[1m" | encode utf-8)
   (($"cd ($root)/bad" | encode utf-8) | bytes add --end 0x[FF FE])
 ]
 with-env {PATH: ($env.PATH | prepend $"($tmp)/stub"), STUB_OUT: $"($tmp)/stub/out", STUB_RC: '0'} {
@@ -181,9 +189,6 @@ with-env {PATH: ($env.PATH | prepend $"($tmp)/stub"), STUB_OUT: $"($tmp)/stub/ou
     $out | save --force $env.STUB_OUT
     refuse $root $tmp null x
   }
-  0x[] | save --force $env.STUB_OUT
-  with-env {STUB_RC: '3'} { refuse $root $tmp 3 x }
-  if (size $"($tmp)/err") != 0 { fail $tmp "c x, exit code 3: wrote to standard error" }
 }
 
 let env_after = ($env | columns | where $it != LAST_EXIT_CODE | sort)

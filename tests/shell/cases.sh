@@ -14,7 +14,7 @@ termpy=$3
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
 root=$tmp/tree
-mkdir "$root" "$tmp/stub" "$tmp/decoy" || exit 1
+mkdir "$root" "$tmp/decoy" || exit 1
 root=$(cd "$root" && pwd -P) || exit 1
 fails=0
 rc=0 got='' name='' want='' text='' saved='' opts='' defs='' first='' second='' none='' opt='' i=0 word=''
@@ -206,6 +206,18 @@ ends() {
   slurp "$tmp/err"
   [ "${text%"$nl"}" != "$text" ] && [ "${text%"$nl$nl"}" = "$text" ] ||
     fail "c $*: standard error ends [$text]"
+}
+# c x, with hopdir a stand-in printing $3 and exiting with $2, must fail
+# as refuse has it; past hopdir's own codes, without a word.
+stub() {
+  saved=$PATH
+  PATH=$T_STUB:$PATH
+  STUB_RC=$2 STUB_OUT=$3
+  export STUB_RC STUB_OUT
+  refuse "$1" x
+  PATH=$saved
+  unset STUB_RC STUB_OUT
+  [ "$2" -le 1 ] || ! [ -s "$tmp/err" ] || fail "c x, hopdir exiting with $2: wrote to standard error"
 }
 # $field with every $1 in it made $2, left to right.
 put() {
@@ -590,23 +602,13 @@ fi
 [ -n "$(find "$tmp" -name 'canary*')" ] && fail "a name ran as a command"
 [ "$CDPATH" = "$tmp/decoy" ] || fail "CDPATH changed to [$CDPATH]"
 
-# Output that breaks the contract, a cd that fails, and output that is
-# not a cd line, from a stand-in.
-# It says that hopdir prints for itself when the first argument is an
-# option, as --typed prints does.
-printf '%s\n' '#!/bin/sh' 'if [ "$1" = --typed ]; then' \
-  '  case $2$3 in prints-*) exit 0 ;; prints*) exit 1 ;; esac' '  shift 2' 'fi' \
-  'printf %b "$STUB_OUT"' 'exit "$STUB_RC"' >"$tmp/stub/hopdir"
-chmod +x "$tmp/stub/hopdir"
+# A cd line with no path, and output that is not a cd line, from the
+# stand-in.
 saved=$PATH
-PATH=$tmp/stub:$PATH
+PATH=$T_STUB:$PATH
 export STUB_OUT STUB_RC
-STUB_RC=0
-for STUB_OUT in "cd $root/missing" 'cd a;b' 'cd ' ''; do
-  refuse 1 x
-done
-STUB_OUT='' STUB_RC=3
-refuse 3 x
+STUB_RC=0 STUB_OUT='cd '
+refuse 1 x
 # hopdir's own output (--help, --list) is passed on byte for byte, with
 # its exit code, and changes no folder; an option's failure gets its line
 # end like a search's. Only an option's output may hold NUL (--null): the

@@ -108,6 +108,15 @@ foreach line ( "`grep -v -e '^#' -e '^"'$'"' $T_TABLE:q`" )
     if ( "$f[1]" == says || "$f[1]" == shows ) set first = 4
     set args = "$f[$first-]"
     set a = ( $f[$first-]:q )
+    if ( "$f[1]" == stub ) then
+      # c x with hopdir the stand-in, which prints the fourth field.
+      set args = "x, hopdir printing [$f[4]] and exiting with $f[3]" a = ( x )
+      set saved = ( $path:q )
+      set path = ( "$T_STUB" $path:q )
+      setenv STUB_RC "$f[3]"
+      setenv STUB_OUT "$f[4]"
+      if ( "$f[4]" == "{empty}" ) setenv STUB_OUT ''
+    endif
     @ x = 0
     while ( $x < $#a )
       @ x++
@@ -156,6 +165,11 @@ foreach line ( "`grep -v -e '^#' -e '^"'$'"' $T_TABLE:q`" )
         printf "FAIL: %s\n" "c ${args}: more words than the runner takes" >> /dev/stderr
     endsw
     after
+    if ( "$f[1]" == stub ) then
+      set path = ( $saved:q )
+      unsetenv STUB_RC STUB_OUT
+      if ( $f[3] > 1 && `wc -c < $err:q` != $e0 ) printf "FAIL: %s\n" "c ${args}: wrote to standard error" >> /dev/stderr
+    endif
     if ( "$f[1]" == reach ) then
       landed
     else if ( "$f[1]" == prints ) then
@@ -194,7 +208,7 @@ foreach args ( .nl .em )
   if ( `wc -c < $err:q` != $e0 ) printf "FAIL: %s\n" "c ${args}: wrote to standard error" >> /dev/stderr
 end
 
-# Output that breaks the contract, and a cd that fails, from a stand-in.
+# Output that breaks the contract, from a stand-in that prints a file.
 printf '#\!/bin/sh\ncat "$STUB_OUT"\nexit "$STUB_RC"\n' > "$tmp/stub/hopdir"
 chmod +x "$tmp/stub/hopdir"
 set saved = ( $path:q )
@@ -203,7 +217,7 @@ setenv STUB_OUT "$tmp/stub/out"
 setenv STUB_RC 0
 # Each case is printf's format for the tree's top.
 set want = 1
-foreach args ( 'cd %s/missing' 'cd %.0sa;b' 'ls %s/a;b' '%.0sx' '%.0s' 'cd %s/a;b\n' 'cd %s/a;b\nx' 'cd %s/a;b\n\n' 'cd %s/a;b\n.' )
+foreach args ( 'ls %s/a;b' '%.0sx' 'cd %s/a;b\n' 'cd %s/a;b\nx' 'cd %s/a;b\n\n' 'cd %s/a;b\n.' )
   printf "$args" "$root" > "$STUB_OUT"
   start
   c x
@@ -211,15 +225,6 @@ foreach args ( 'cd %s/missing' 'cd %.0sa;b' 'ls %s/a;b' '%.0sx' '%.0s' 'cd %s/a;
   after
   stayed
 end
-setenv STUB_RC 3
-printf '' > "$STUB_OUT"
-set args = 'rc 3'
-set want = 3
-start
-c x
-set rc = $status
-after
-stayed
 set path = ( $saved:q )
 unsetenv STUB_OUT STUB_RC
 

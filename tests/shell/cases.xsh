@@ -13,7 +13,7 @@ from xonsh.dirstack import cd
 fnfile, treescript = sys.argv[1], os.environ["T_TREE"]
 tmp = tempfile.mkdtemp()
 root = os.path.realpath(os.path.join(tmp, "tree"))
-for d in (root, tmp + "/stub", tmp + "/decoy"):
+for d in (root, tmp + "/decoy"):
     os.mkdir(d)
 listed = subprocess.run(["sh", treescript, root], stdout=subprocess.PIPE, check=True).stdout
 names = [os.fsdecode(n) for n in listed.split(b"\n")[:-1]] + ["nl\n", "em\nbed"]
@@ -115,6 +115,15 @@ def row(kind, want, *typed):
         text = slurp(tmp + "/err")
         if not text.endswith(b"\n") or text.endswith(b"\n\n"):
             fail(f"c {typed!r}: standard error ends {text[-20:]!r}")
+    elif kind == "stub":
+        saved = list($PATH)
+        $PATH.insert(0, os.environ["T_STUB"])
+        $STUB_RC, $STUB_OUT = typed[0], typed[1]
+        refuse(int(want), "x")
+        $PATH = saved
+        del $STUB_OUT, $STUB_RC
+        if int(typed[0]) > 1 and slurp(tmp + "/err"):
+            fail(f"c x, hopdir exiting with {typed[0]}: wrote to standard error")
     elif kind == "shows":
         rc = try_c(list(typed[1:]))
         if rc != int(want) or os.getcwd() != root or slurp(tmp + "/out") != os.fsencode(typed[0] + "\n"):
@@ -143,21 +152,13 @@ for _, _, files in os.walk(tmp):
 if $CDPATH != [tmp + "/decoy"]:
     fail(f"CDPATH changed to {$CDPATH!r}")
 
-# Output that breaks the contract, and a cd that fails, from a stand-in.
-with open(tmp + "/stub/hopdir", "w") as f:
-    f.write('#!/bin/sh\nprintf %s "$STUB_OUT"\nexit "$STUB_RC"\n')
-os.chmod(tmp + "/stub/hopdir", 0o755)
+# Output that breaks the contract, from the stand-in.
 saved = list($PATH)
-$PATH.insert(0, tmp + "/stub")
+$PATH.insert(0, os.environ["T_STUB"])
 $STUB_RC = "0"
 # xonsh's cd would glob a folder that is not there against CDPATH.
-for $STUB_OUT in [f"cd {root}/missing", f"cd {root}/a?b", "cd a;b", f"ls {root}/a;b", ""]:
+for $STUB_OUT in [f"cd {root}/a?b", f"ls {root}/a;b"]:
     refuse(1, "x")
-$STUB_OUT = ""
-$STUB_RC = "3"
-refuse(3, "x")
-if slurp(tmp + "/err"):
-    fail("c x, exit code 3: wrote to standard error")
 $PATH = saved
 del $STUB_OUT, $STUB_RC
 

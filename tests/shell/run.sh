@@ -37,8 +37,9 @@ mkdir -p "$XDG_DATA_HOME/fish/generated_completions" || exit 1
 export T_TABLE=$src/tests/shell/table.txt
 
 tree=$src/tests/shell/tree.sh
-# The hostile-name tree, for every runner to make.
-export T_TREE=$tree
+# The hostile-name tree, for every runner to make, and a stand-in for
+# hopdir.
+export T_TREE=$tree T_STUB=$src/tests/shell/stub
 
 # How the shell is started: its row of shell/tests.txt, its name in
 # shells.txt (what --init takes) from the row there whose tests name it.
