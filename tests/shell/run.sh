@@ -41,8 +41,8 @@ tree=$src/tests/shell/tree.sh
 # hopdir.
 export T_TREE=$tree T_STUB=$src/tests/shell/stub
 
-# How the shell is started: its row of shell/tests.txt, its name in
-# shells.txt (what --init takes) from the row there whose tests name it.
+# How the shell is started: its row of shell/tests.txt, where "\|" is a
+# "|" of the text and "\n" a line end.
 row=''
 while IFS= read -r line; do
   line=${line//'\|'/$'\1'}
@@ -52,7 +52,13 @@ while IFS= read -r line; do
   [ "$name" = "$shell" ] && row=$line && break
 done <"$src/shell/tests.txt"
 [ -n "$row" ] || { echo "FAIL: no row for $shell in shell/tests.txt"; exit 1; }
-trim() { local t=${1#"${1%%[! ]*}"}; t=${t%"${t##*[! ]}"}; t=${t//$'\1'/|}; printf '%s' "${t//'\n'/$'\n'}"; }
+# trim CELL: the cell's text, without the blanks around it.
+trim() {
+  local t=${1#"${1%%[! ]*}"}
+  t=${t%"${t##*[! ]}"}
+  t=${t//$'\1'/|}
+  printf '%s' "${t//'\n'/$'\n'}"
+}
 read -r -a run <<<"$(trim "$runs")"
 init=$(trim "$init")
 init=${init//'{home}'/$home}
