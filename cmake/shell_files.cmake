@@ -5,7 +5,7 @@
 # are installed in. The word HOPDIR_CMD is the name of what the code
 # defines (c, and ci as HOPDIR_CMDi): --init --cmd NAME fills it in, the
 # installed files have c. shell/shells.txt names the shells, their pieces
-# and what is installed. STAGE_DIR receives the files as they are installed
+# and what is installed; shell/words.txt the names --cmd refuses. STAGE_DIR receives the files as they are installed
 # (hopdir.sh is the sh core followed by the lines that load bash's and
 # zsh's completion from beside it); GEN_DIR receives shell_files.cpp, which
 # holds every piece --init puts together, byte for byte, and the table of
@@ -60,7 +60,10 @@ foreach(shell ${HOPDIR_SHELLS})
   endif()
   string(REPLACE ";" " " aliases "${HOPDIR_SHELL_${shell}_ALIASES}")
   string(REPLACE ";" " " names "${HOPDIR_SHELL_${shell}_PIECES}")
-  string(APPEND rows "    {\"${shell}\", \"${aliases}\", \"${HOPDIR_SHELL_${shell}_WHAT}\", \"${names}\"},\n")
+  string(REPLACE ";" " " words "${HOPDIR_SHELL_${shell}_WORDS}")
+  string(REPLACE ";" " " hooks "${HOPDIR_SHELL_${shell}_HOOKS}")
+  string(APPEND rows "    {\"${shell}\", \"${aliases}\", \"${HOPDIR_SHELL_${shell}_WHAT}\", \"${names}\",\n"
+    "     \"${words}\",\n     \"${hooks}\"},\n")
 endforeach()
 
 # What is installed: a piece as it is, or pieces one after the other.

@@ -1,5 +1,5 @@
 // The files of shell/, built into the program for hopdir --init, and the
-// shells of shell/shells.txt: the build writes their definition
+// shells of shell/shells.txt and shell/words.txt: the build writes their definition
 // (cmake/shell_files.cmake), byte for byte what is installed.
 #pragma once
 
@@ -12,6 +12,8 @@ struct ShellRow {
   std::string_view aliases;  // other names --init takes for it
   std::string_view what;     // what c is there ("a function", ...)
   std::string_view pieces;   // the files --init prints, in order
+  std::string_view words;    // names --cmd refuses: the shell's own words
+  std::string_view hooks;    // names --cmd refuses: functions the shell calls
 };
 
 // The shells, in the order of the list.

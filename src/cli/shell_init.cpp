@@ -1,7 +1,6 @@
 #include "cli/shell_init.h"
 
 #include <algorithm>
-#include <array>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -18,87 +17,6 @@ constexpr std::string_view PLACEHOLDER = "HOPDIR_CMD";
 // A piece lists the commands it calls by their plain names on lines that
 // begin with this: a c of that name would be called in their place.
 constexpr std::string_view CALLS_MARK = "# --cmd refuses what this code calls:";
-
-// The words of the sh family that cannot name a function, or whose
-// function would take over what the code itself calls: reserved words,
-// the special builtins and those the code reaches builtins through.
-constexpr std::string_view SH_WORDS[] = {
-    "if",      "then",   "else",    "elif",    "fi",        "case",   "esac",     "for",
-    "select",  "while",  "until",   "do",      "done",      "in",     "function", "time",
-    "coproc",  "repeat", "foreach", "end",     "nocorrect", "noglob", "break",    "continue",
-    "eval",    "exec",   "exit",    "export",  "readonly",  "return", "set",      "shift",
-    "times",   "trap",   "unset",   "command", "builtin",   "local",  "typeset",  "declare",
-    "integer", "float",  "alias",   "unalias"};
-// The names fish keeps from functions.
-constexpr std::string_view FISH_WORDS[] = {
-    "and",    "argparse", "begin",  "break",  "builtin",  "case", "command", "continue", "else",
-    "end",    "eval",     "exec",   "for",    "function", "if",   "not",     "or",       "read",
-    "return", "set",      "status", "string", "switch",   "test", "time",    "while"};
-// Functions the shells themselves call by name, at a prompt, a change of
-// folder or a command not found.
-constexpr std::string_view BASH_HOOKS[] = {"command_not_found_handle"};
-constexpr std::string_view ZSH_HOOKS[] = {"precmd",
-                                          "preexec",
-                                          "chpwd",
-                                          "periodic",
-                                          "zshaddhistory",
-                                          "zshexit",
-                                          "zsh_directory_name",
-                                          "command_not_found_handler"};
-constexpr std::string_view FISH_HOOKS[] = {
-    "fish_prompt",      "fish_right_prompt",      "fish_greeting",         "fish_title",
-    "fish_mode_prompt", "fish_command_not_found", "fish_user_key_bindings"};
-// tcsh refuses to alias these; c itself uses the rest bare.
-constexpr std::string_view TCSH_WORDS[] = {"alias", "unalias", "set",  "if",    "then",
-                                           "else",  "endif",   "eval", "unset", "cd"};
-// elvish's special commands.
-constexpr std::string_view ELVISH_WORDS[] = {"var", "set",      "tmp",    "del", "and",
-                                             "or",  "coalesce", "pragma", "fn",  "use",
-                                             "if",  "while",    "for",    "try"};
-// Python's keywords, which xonsh reads first.
-constexpr std::string_view XONSH_WORDS[] = {
-    "False", "None",     "True",  "and",    "as",   "assert", "async",  "await",    "break",
-    "class", "continue", "def",   "del",    "elif", "else",   "except", "finally",  "for",
-    "from",  "global",   "if",    "import", "in",   "is",     "lambda", "nonlocal", "not",
-    "or",    "pass",     "raise", "return", "try",  "while",  "with",   "yield",    "source"};
-// nushell's keywords.
-constexpr std::string_view NU_WORDS[] = {
-    "alias",  "break",  "const",      "continue", "def",  "do",    "else",   "export", "extern",
-    "for",    "hide",   "if",         "let",      "loop", "match", "module", "mut",    "overlay",
-    "return", "source", "source-env", "try",      "use",  "where", "while"};
-// PowerShell's keywords.
-constexpr std::string_view POWERSHELL_WORDS[] = {
-    "begin",   "break",        "catch",   "class",  "continue", "data", "define",
-    "do",      "dynamicparam", "else",    "elseif", "end",      "exit", "filter",
-    "finally", "for",          "foreach", "from",   "function", "if",   "in",
-    "param",   "process",      "return",  "switch", "throw",    "trap", "try",
-    "until",   "using",        "var",     "while",  "workflow"};
-// cmd's own commands, which a batch file of the same name never reaches.
-constexpr std::string_view CMD_WORDS[] = {
-    "assoc", "break", "call",  "cd",       "chdir",  "cls",    "color", "copy",     "date",
-    "del",   "dir",   "echo",  "endlocal", "erase",  "exit",   "for",   "ftype",    "goto",
-    "if",    "md",    "mkdir", "mklink",   "move",   "path",   "pause", "popd",     "prompt",
-    "pushd", "rd",    "rem",   "ren",      "rename", "rmdir",  "set",   "setlocal", "shift",
-    "start", "time",  "title", "type",     "ver",    "verify", "vol"};
-
-// The names each shell cannot give c, by its name in shell/shells.txt.
-struct Reserved {
-  std::string_view shell;
-  std::span<const std::string_view> words;  // words of its own
-  std::span<const std::string_view> hooks;  // functions the shell calls
-};
-constexpr std::array<Reserved, 10> RESERVED = {{
-    {"bash", SH_WORDS, BASH_HOOKS},
-    {"zsh", SH_WORDS, ZSH_HOOKS},
-    {"sh", SH_WORDS, {}},
-    {"fish", FISH_WORDS, FISH_HOOKS},
-    {"tcsh", TCSH_WORDS, {}},
-    {"elvish", ELVISH_WORDS, {}},
-    {"xonsh", XONSH_WORDS, {}},
-    {"nu", NU_WORDS, {}},
-    {"powershell", POWERSHELL_WORDS, {}},
-    {"cmd", CMD_WORDS, {}},
-}};
 
 // The words of a blank-separated list.
 std::vector<std::string_view> words(std::string_view list) {
@@ -118,8 +36,9 @@ std::vector<std::string_view> words(std::string_view list) {
 struct Shell {
   const ShellRow* row = nullptr;
   std::vector<std::string_view> pieces;
-  Reserved reserved;
-  bool hasCi = false;  // defines ci beside c
+  std::vector<std::string_view> reservedWords;  // of its own (shell/words.txt)
+  std::vector<std::string_view> hooks;          // functions the shell calls
+  bool hasCi = false;                           // defines ci beside c
 };
 
 // The shell of that name or other name; no row when there is none.
@@ -133,9 +52,8 @@ Shell findShell(std::string_view name) {
   }
   if (shell.row == nullptr) return shell;
   shell.pieces = words(shell.row->pieces);
-  for (const Reserved& reserved : RESERVED) {
-    if (reserved.shell == shell.row->name) shell.reserved = reserved;
-  }
+  shell.reservedWords = words(shell.row->words);
+  shell.hooks = words(shell.row->hooks);
   for (std::string_view piece : shell.pieces) {
     if (shellFile(piece).find(std::string(PLACEHOLDER) + "i") != std::string_view::npos) {
       shell.hasCi = true;
@@ -184,7 +102,7 @@ std::string refusal(const Shell& shell, std::string_view name) {
   }
   std::string ci(name);
   ci.push_back('i');
-  for (std::string_view hook : shell.reserved.hooks) {
+  for (std::string_view hook : shell.hooks) {
     if (hook == name || (shell.hasCi && hook == ci)) {
       return text.append(shellName)
           .append(" itself calls a function \"")
@@ -203,7 +121,7 @@ std::string refusal(const Shell& shell, std::string_view name) {
       }
     }
   }
-  for (std::string_view word : shell.reserved.words) {
+  for (std::string_view word : shell.reservedWords) {
     if (word == name) {
       return text.append(shellName)
           .append(" cannot make it ")

@@ -1,17 +1,17 @@
 # The c function in elvish on folders with hostile names. Run as:
-# elvish cases.elv FUNCTION-FILE TREE-SCRIPT, with hopdir on PATH and no
-# controlling terminal, so that hopdir's messages and the function's line
-# end both reach standard error.
+# elvish cases.elv FUNCTION-FILE SHELL TERM-PY, with hopdir on PATH, the
+# tree's script in $T_TREE, and no controlling terminal, so that hopdir's
+# messages and the function's line end both reach standard error.
 
 use str
 
 var fnfile = $args[0]
 var tmp = (e:mktemp -d)
 var root = $tmp/tree
-e:mkdir $root $tmp/stub $tmp/decoy
+e:mkdir $root $tmp/decoy
 cd $root
 set root = $pwd
-var names = [(e:sh $args[1] $root | from-lines) "nl\n" "em\nbed"]
+var names = [(e:sh $E:T_TREE $root | from-lines) "nl\n" "em\nbed"]
 var fails = 0
 # Declared before the functions that call it, or they would look for a
 # program named c.
@@ -77,84 +77,79 @@ reach 'a;b' '.a;b'
 del cd~
 if ?(e:test -e $tmp/hijacked) { fail "the user's cd function ran" }
 
-# Each name is passed whole as the fragment, except the backslash one:
-# hopdir refuses separators in fragments.
-for name $names {
-  if (eq $name 'back\slash') {
-    reach $name .back
-  } else {
-    reach $name .$name
-  }
-}
-reach "lvl one/tab\tx" .lvl "tab\t"
-reach "lvl one/tab\tx" .lvl ''
-
-# The first of more arguments with a separator that names a folder: the
-# fragments are searched below it, absolute or relative, "~" the shell's.
-# Each name is the folder, and also a fragment below one.
-for name $names {
-  e:mkdir $root/$name/inner
-  reach $name/inner $root/$name inn
-  reach $name/inner $name/ inn
-  if (not-eq $name 'back\slash') { reach $name/inner $root/ $name inn }
-}
+# The first of more arguments with a separator that names a folder: "~"
+# the shell's.
 var home = $E:HOME
 set E:HOME = $root
 reach 'lvl one/inner' ~ lvl inn
 reach 'lvl one/inner' ~/'lvl one' inn
 set E:HOME = $home
-# The cases every shell runs (tests/shell/table.txt).
-for line [(str:split "\n" (slurp < $E:T_TABLE))] {
-  if (or (eq $line '') (str:has-prefix $line '#')) { continue }
-  var f = [(str:split ' | ' $line | each {|x| str:replace '{root}' $root $x })]
-  if (eq $f[0] reach) {
-    reach $f[1] (all $f[2..])
-  } elif (eq $f[0] refuse) {
-    refuse $f[1] (all $f[2..])
-  } else {
+# The cases every shell runs (tests/shell/table.txt), those of each name
+# once for every name of the tree.
+fn row {|kind @f|
+  if (eq $kind reach) {
+    reach $@f
+  } elif (eq $kind refuse) {
+    refuse $@f
+  } elif (eq $kind says) {
+    refuse $f[0] (all $f[2..])
+    var text = (slurp < $tmp/err)
+    if (not-eq $text $f[1]"\n") { fail 'c '(to-string $f[2..])': standard error '(to-string $text) }
+  } elif (eq $kind ends) {
+    refuse $@f
+    var text = (slurp < $tmp/err)
+    if (or (not (str:has-suffix $text "\n")) (str:has-suffix $text "\n\n")) {
+      fail 'c '(to-string $f[1..])': standard error ends '(to-string $text)
+    }
+  } elif (eq $kind stub) {
+    # c's own failures are errors without hopdir's exit code.
+    var code = $f[0]
+    if (eq $f[1] 0) { set code = any }
+    var path = $E:PATH
+    set E:PATH = $E:T_STUB':'$E:PATH
+    set E:STUB_RC = $f[1]
+    set E:STUB_OUT = $f[2]
+    refuse $code x
+    set E:PATH = $path
+    unset-env STUB_RC
+    unset-env STUB_OUT
+    if (and (> $f[1] 1) (not-eq (slurp < $tmp/err) '')) { fail 'c x, hopdir exiting with '$f[1]': wrote to standard error' }
+  } elif (eq $kind shows) {
     var e = (try-c (all $f[2..]))
+    var text = (slurp < $tmp/out)
+    if (or (not $e) (not-eq $pwd $root) (not-eq $text $f[1]"\n")) {
+      fail 'c '(to-string $f[2..])': '(to-string $e)', in '$pwd', printed '(to-string $text)
+    }
+  } else {
+    var e = (try-c (all $f[1..]))
     if (or (not $e) (not-eq $pwd $root) (eq (slurp < $tmp/out) '')) {
-      fail 'c '(to-string $f[2..])': '(to-string $e)', in '$pwd
+      fail 'c '(to-string $f[1..])': '(to-string $e)', in '$pwd
     }
   }
 }
-# One that names no folder is a fragment, which hopdir refuses.
-e:touch $root/'lvl one'/file
-for dir [$root/nothere 'lvl one/file'] {
-  refuse 1 $dir inn
-  var text = (slurp < $tmp/err)
-  if (not-eq $text "Use blank instead of backslash or slash!\n") { fail 'c '$dir' inn: standard error '(to-string $text) }
+for line [(str:split "\n" (slurp < $E:T_TABLE))] {
+  if (or (eq $line '') (str:has-prefix $line '#')) { continue }
+  var f = [(str:split ' | ' $line | each {|x|
+    str:replace '{root}' $root $x | str:replace '{tab}' "\t" (one) | str:replace '{empty}' '' (one)
+  })]
+  if (str:has-prefix $f[0] 'each ') {
+    for name $names {
+      var frag = (str:split '\' $name | take 1)
+      row $f[0][5..] (each {|x| str:replace '{name}' $name $x | str:replace '{frag}' $frag (one) } $f[1..])
+    }
+  } else {
+    row $@f
+  }
 }
 
 if (not-eq (e:find $tmp -name 'canary*' | slurp) '') { fail 'a name ran as a command' }
 
-# A failed search: hopdir's exception, and the message's line is ended once.
-refuse 1 .zzz
-var text = (slurp < $tmp/err)
-if (not-eq $text "Sorry, similar names not found. Nothing in "$root" matches \"zzz\".\n") { fail 'c .zzz: standard error '(to-string $text) }
-refuse 1 ab/cd
-# Without fragments the usage line already ends its line.
-refuse 1
-set text = (slurp < $tmp/err)
-if (or (not (str:has-suffix $text "\n")) (str:has-suffix $text "\n\n")) {
-  fail 'c: usage ends '(to-string $text)
-}
-
-# Output that breaks the contract, and a cd that fails, from a stand-in.
-print "#!/bin/sh\nprintf %s \"$STUB_OUT\"\nexit \"$STUB_RC\"\n" > $tmp/stub/hopdir
-e:chmod +x $tmp/stub/hopdir
+# Output that is not a cd line, from the stand-in.
 var saved = $E:PATH
-set E:PATH = $tmp/stub':'$E:PATH
+set E:PATH = $E:T_STUB':'$E:PATH
 set E:STUB_RC = 0
-for out ['cd '$root'/missing' 'cd a;b' 'ls '$root'/a;b' ''] {
-  set E:STUB_OUT = $out
-  refuse any x
-}
-set E:STUB_OUT = ''
-set E:STUB_RC = 3
-refuse 3 x
-# Only hopdir's failure messages lack a line end.
-if (not-eq (slurp < $tmp/err) '') { fail 'c x, exit status 3: wrote to standard error' }
+set E:STUB_OUT = 'ls '$root'/a;b'
+refuse any x
 set E:PATH = $saved
 unset-env STUB_OUT
 unset-env STUB_RC

@@ -8,7 +8,7 @@ set -g fnfile $argv[1]
 set -g termpy $argv[3]
 set -g tmp (mktemp -d); or exit 1
 set -g root $tmp/tree
-mkdir $root $tmp/stub $tmp/decoy; or exit 1
+mkdir $root $tmp/decoy; or exit 1
 set root (cd $root; and pwd -P)
 set -g fails 0
 set -g rc 0
@@ -53,14 +53,11 @@ function refuse
     test -s $tmp/out; and fail "c $argv[2..]: printed something"
 end
 
-# Names that hurt when output is evaluated, split, globbed or stripped.
-set -g names '$(touch canary)' '(touch canary)' 'a;b' '*' 'x[ab]?' nl\n \
-    em\nbed 'back\\slash' "q'u\"o te" esc\e\[1m bad\xff\xfe ' lead  trail ' \
-    -n 'lvl one'
-for name in $names
-    mkdir -- $root/$name; or fail "mkdir [$name]"
-end
-mkdir $root/'lvl one'/tab\tx; or fail "mkdir tab"
+# The hostile-name tree (tree.sh), the two names with a line feed among
+# them.
+set -g names (sh $T_TREE $root); or exit 1
+set -a names nl\n em\nbed
+mkdir -p $tmp/decoy/'lvl one'/inner $tmp/decoy/'lvl one'/tab\tx
 
 set -gx CDPATH $tmp/decoy
 set -g out ''
@@ -107,37 +104,6 @@ with_hijacks c $root/'lvl one'
 test $rc -eq 0; and at $root/'lvl one'; or fail "with functions: c PATH: exit code $rc, in "(pwd -P)
 cd $root
 
-# Each name is passed whole as the fragment, except the backslash one:
-# hopdir refuses separators in fragments.
-for name in $names
-    if test $name = 'back\\slash'
-        reach $name .back
-    else
-        reach $name .$name
-    end
-end
-reach 'lvl one'/tab\tx .lvl tab\t
-# One argument with a separator that names a folder is a path, as the
-# completion inserts it; a relative one never goes through CDPATH.
-for name in $names
-    reach $name $root/$name
-end
-mkdir -p $tmp/decoy/'lvl one'/tab\tx
-reach 'lvl one'/tab\tx 'lvl one'/tab\tx
-touch $root/'lvl one'/file
-refuse 1 'lvl one/file'
-# The first of more arguments with a separator that names a folder: the
-# fragments, taken as typed, are searched below it, absolute or relative
-# (never through CDPATH), "~" the shell's. Each name is the folder, and
-# also a fragment below one.
-mkdir -p $tmp/decoy/'lvl one'/inner
-for name in $names
-    mkdir -- $root/$name/inner; or fail "mkdir [$name/inner]"
-    reach $name/inner $root/$name inn
-    reach $name/inner $name/ inn
-    test $name = 'back\\slash'; or reach $name/inner $root/ $name inn
-end
-reach 'lvl one'/tab\tx $root lvl tab\t
 set saved $HOME
 set -gx HOME $root
 reach 'lvl one/inner' ~ lvl inn
@@ -151,27 +117,67 @@ function prints
     test $rc -eq $argv[1]; and at $root; and test -s $tmp/out
     or fail "c $argv[2..]: exit code $rc, in "(pwd -P)
 end
-# The cases every shell runs (tests/shell/table.txt).
+# c $argv[3..] must print $argv[2] and a line end, exit with code
+# $argv[1] and stay.
+function shows
+    cd $root
+    c $argv[3..] >$tmp/out 2>$tmp/err
+    set -l rc $status
+    test $rc -eq $argv[1]; and at $root; and test (string collect -N <$tmp/out) = $argv[2]\n
+    or fail "c $argv[3..]: exit code $rc, in "(pwd -P)", printed "(string escape -- (string collect -N <$tmp/out))
+end
+# c $argv[3..] must fail as refuse has it, standard error $argv[2] and a
+# line end.
+function says
+    refuse $argv[1] $argv[3..]
+    test (string collect -N <$tmp/err) = $argv[2]\n
+    or fail "c $argv[3..]: standard error ["(string collect -N <$tmp/err)"]"
+end
+# c $argv[2..] must fail as refuse has it, standard error ending its line
+# once.
+function ends
+    refuse $argv
+    string match -q -r '[^\n]\n\z' -- (string collect -N <$tmp/err)
+    or fail "c $argv[2..]: standard error ends ["(string collect -N <$tmp/err)"]"
+end
+# c x, with hopdir a stand-in printing $argv[3] and exiting with $argv[2],
+# must fail as refuse has it; past hopdir's own codes, without a word.
+function stub
+    set -l saved $PATH
+    set -gx PATH $T_STUB $PATH
+    set -gx STUB_RC $argv[2]
+    set -gx STUB_OUT $argv[3]
+    refuse $argv[1] x
+    set -gx PATH $saved
+    set -e STUB_RC STUB_OUT
+    test $argv[2] -le 1; or not test -s $tmp/err
+    or fail "c x, hopdir exiting with $argv[2]: wrote to standard error"
+end
+# The cases every shell runs (tests/shell/table.txt), those of each name
+# once for every name of the tree.
 for table_line in (string match -v -r '^(#|$)' <$T_TABLE)
-    set -l fields (string replace -a '{root}' $root -- (string split ' | ' -- $table_line))
-    $fields
+    set -l fields (string replace -a -- '{root}' $root (string split -- ' | ' $table_line))
+    set fields (string replace -a -- '{tab}' \t $fields)
+    set fields (string replace -a -- '{empty}' '' $fields)
+    if string match -q 'each *' -- $fields[1]
+        set fields[1] (string replace 'each ' '' -- $fields[1])
+        # A name may hold a line feed, which a command substitution would
+        # split at: the row is fish code, each name in it escaped.
+        for table_name in $names
+            set -l frag $table_name
+            string match -q -r -- '\\\\' $table_name
+            and set frag (string replace -r -- '\\\\.*' '' $table_name)
+            set -l row (string escape -- $fields |
+                string replace -a -- '{name}' "'$(string escape -- $table_name)'" |
+                string replace -a -- '{frag}' "'$(string escape -- $frag)'")
+            eval $row
+        end
+    else
+        $fields
+    end
 end
-set -e table_line
+set -e table_line table_name
 cd $root
-c --list .lvl >$tmp/out 2>$tmp/err
-set rc $status
-test $rc -eq 0; and at $root; and test (string collect -N <$tmp/out) = $root/'lvl one'\n
-or fail "c --list .lvl: exit code $rc, in "(pwd -P)", printed "(string escape -- (string collect -N <$tmp/out))
-# One that names no folder is a fragment, which hopdir refuses; a search
-# below one that finds nothing names it.
-for dir in $root/nothere 'lvl one/file'
-    refuse 1 $dir inn
-    test (string collect -N <$tmp/err) = 'Use blank instead of backslash or slash!'\n
-    or fail "c $dir inn: standard error ["(string collect -N <$tmp/err)"]"
-end
-refuse 1 'lvl one/' zzz
-test (string collect -N <$tmp/err) = "Sorry, similar names not found. Nothing in $root/lvl one matches \"zzz\"."\n
-or fail "c 'lvl one/' zzz: standard error ["(string collect -N <$tmp/err)"]"
 
 # ci on a terminal, typed at as a user would: with fzf and with the
 # numbered menu (fzf kept off PATH). Each hostile name is the second of two
@@ -242,11 +248,11 @@ if test -n "$termpy"
             or fail "ci choosing nothing ($mode, $steps): exit code $rc, in [$got]"
         end
         # One path is taken without asking; none is a failure.
-        pick $mode '' $tmp/pick/2 '._z('
-        test "$rc" = 0; and test "$got" = $tmp/pick/2/'_z(touch canary)'\n
+        pick $mode '' $tmp/pick/3 '._z('
+        test "$rc" = 0; and test "$got" = $tmp/pick/3/'_z(touch canary)'\n
         or fail "ci with one choice ($mode): exit code $rc, in [$got]"
-        pick $mode '' $tmp -C $tmp/pick/2 '_z('
-        test "$rc" = 0; and test "$got" = $tmp/pick/2/'_z(touch canary)'\n
+        pick $mode '' $tmp -C $tmp/pick/3 '_z('
+        test "$rc" = 0; and test "$got" = $tmp/pick/3/'_z(touch canary)'\n
         or fail "ci -C DIR ($mode): exit code $rc, in [$got]"
         pick $mode '' $tmp/pick/2 .zzz
         test "$rc" = 1; and test "$got" = $tmp/pick/2\n
@@ -348,33 +354,13 @@ cd $root
 test -n "$(find $tmp -name 'canary*')"; and fail "a name ran as a command"
 test "$CDPATH" = $tmp/decoy; or fail "CDPATH changed to [$CDPATH]"
 
-# A failed search: exit code 1, and the message's line is ended once.
-refuse 1 .zzz
-string match -q -- 'Sorry, similar names not found. Nothing in * matches "zzz".'\n (string collect -N <$tmp/err)
-or fail "c .zzz: standard error ["(string collect -N <$tmp/err)"]"
-refuse 1 ab/cd
-# Without fragments the usage line already ends its line.
-refuse 1
-string match -q -r '[^\n]\n\z' -- (string collect -N <$tmp/err)
-or fail "c: usage ends ["(string collect -N <$tmp/err)"]"
-
-# Output that breaks the contract, a cd that fails, and output that is
-# not a cd line, from a stand-in.
-# It says that hopdir prints for itself when the first argument is an
-# option, as --typed prints does.
-printf '%s\n' '#!/bin/sh' 'if [ "$1" = --typed ]; then' \
-  '  case $2$3 in prints-*) exit 0 ;; prints*) exit 1 ;; esac' '  shift 2' 'fi' \
-  'printf %b "$STUB_OUT"' 'exit "$STUB_RC"' >$tmp/stub/hopdir
-chmod +x $tmp/stub/hopdir
+# A cd line with no path, and output that is not a cd line, from the
+# stand-in.
 set saved $PATH
-set -gx PATH $tmp/stub $PATH
+set -gx PATH $T_STUB $PATH
 set -gx STUB_RC 0
-for out in "cd $root/missing" 'cd a;b' 'cd ' ''
-    set -gx STUB_OUT $out
-    refuse 1 x
-end
-set -gx STUB_RC 3
-refuse 3 x
+set -gx STUB_OUT 'cd '
+refuse 1 x
 # hopdir's own output (--help, --list) is passed on byte for byte, with
 # its exit code, and changes no folder; an option's failure gets its line
 # end like a search's. Only an option's output may hold NUL (--null).

@@ -1,8 +1,8 @@
 # The c command in nushell on folders with hostile names. Run as:
-#   nu --no-config-file -c "const fnfile = 'FILE'; const treescript = 'TREE'; source 'cases.nu'"
-# (source takes only a constant), with hopdir on PATH and no controlling
-# terminal, so that hopdir's messages and the command's line end both
-# reach standard error. A def sees no outer let, so the helpers take the
+#   nu --no-config-file -c "const fnfile = 'FILE'; source 'cases.nu'"
+# (source takes only a constant), the tree's script in $T_TREE, with
+# hopdir on PATH and no controlling terminal, so that hopdir's messages
+# and the command's line end both reach standard error. A def sees no outer let, so the helpers take the
 # tree's top and the scratch folder as arguments.
 
 # Names that exist before the file is read stay as they are: an alias c is
@@ -63,6 +63,51 @@ def --env refuse [root: string, tmp: string, code: any, ...frags: string] {
   if (size $"($tmp)/out") != 0 { fail $tmp $"($what): printed something" }
 }
 
+# One case of the table (tests/shell/table.txt), its fields after the
+# kind's.
+def --env row [root: string, tmp: string, kind: string, want: string, ...typed: string] {
+  if $kind == 'reach' {
+    reach $root $tmp $want ...$typed
+  } else if $kind == 'refuse' {
+    refuse $root $tmp ($want | into int) ...$typed
+  } else if $kind == 'says' {
+    refuse $root $tmp ($want | into int) ...($typed | skip 1)
+    let text = (open --raw $"($tmp)/err" | into binary)
+    if $text != ($"($typed.0)\n" | encode utf-8) {
+      fail $tmp $"c ($typed | skip 1 | to nuon): standard error ($text | to nuon)"
+    }
+  } else if $kind == 'ends' {
+    refuse $root $tmp ($want | into int) ...$typed
+    let text = (open --raw $"($tmp)/err" | into binary)
+    if ($text | bytes ends-with 0x[0a]) != true or ($text | bytes ends-with 0x[0a 0a]) {
+      fail $tmp $"c ($typed | to nuon): standard error ends ($text | to nuon)"
+    }
+  } else if $kind == 'stub' {
+    # c's own failures are errors without hopdir's exit code.
+    let code = if $typed.0 == '0' { null } else { $want | into int }
+    with-env {PATH: ($env.PATH | prepend $env.T_STUB), STUB_RC: $typed.0, STUB_OUT: $typed.1} {
+      refuse $root $tmp $code x
+    }
+    if ($typed.0 | into int) > 1 and (size $"($tmp)/err") != 0 {
+      fail $tmp $"c x, hopdir exiting with ($typed.0): wrote to standard error"
+    }
+  } else if $kind == 'shows' {
+    # Through a file: a value captured would lose its line end.
+    cd $root
+    c ...($typed | skip 1) o> $"($tmp)/out"
+    let printed = (open --raw $"($tmp)/out" | into binary)
+    if $env.PWD != $root or $printed != ($"($typed.0)\n" | encode utf-8) {
+      fail $tmp $"c ($typed | skip 1 | to nuon): printed ($printed | to nuon), in ($env.PWD)"
+    }
+  } else {
+    cd $root
+    let printed = (c ...$typed | into string)
+    if $env.PWD != $root or ($printed | is-empty) {
+      fail $tmp $"c ($typed | to nuon): printed ($printed | to nuon), in ($env.PWD)"
+    }
+  }
+}
+
 let tmp = (^mktemp -d | str trim)
 let root = $"($tmp)/tree"
 mkdir $root $"($tmp)/stub"
@@ -73,7 +118,7 @@ let env_before = ($env | columns | where $it != LAST_EXIT_CODE | sort)
 
 # The tree's names, as bytes: one that is not UTF-8 cannot be a nushell
 # string, and c must refuse it.
-let listed = (^sh $treescript $root | into binary | bytes split 0x[0a] | where ($it | bytes length) > 0)
+let listed = (^sh $env.T_TREE $root | into binary | bytes split 0x[0a] | where ($it | bytes length) > 0)
 let names = ($listed | each {|n| $n | decode utf-8 } | where {|n|
   ($n | encode utf-8) in $listed and not ($n | str starts-with "esc\e")
 })
@@ -92,17 +137,6 @@ do {
 if ($"($tmp)/cd-hijacked" | path exists) { fail $tmp "the user's cd ran" }
 if ($"($tmp)/hopdir-hijacked" | path exists) { fail $tmp "the user's hopdir ran" }
 
-# Each name is passed whole as the fragment, except the backslash one:
-# hopdir refuses separators in fragments.
-for name in ($names ++ ["nl\n" "em\nbed"]) {
-  if $name == 'back\slash' {
-    reach $root $tmp $name .back
-  } else {
-    reach $root $tmp $name $".($name)"
-  }
-}
-reach $root $tmp "lvl one/tab\tx" .lvl "tab\t"
-reach $root $tmp "lvl one/tab\tx" .lvl ''
 # Names that nushell cannot hold (not UTF-8) or its cd cannot take (an
 # escape sequence, which it would drop), found by hopdir, refused by c.
 for frag in [.bad .esc] {
@@ -110,17 +144,8 @@ for frag in [.bad .esc] {
   if (size $"($tmp)/err") != 0 { fail $tmp $"c ($frag): wrote to standard error" }
 }
 
-# The first of more arguments with a separator that names a folder: the
-# fragments are searched below it, absolute or relative, "~" and "~/" the
-# home folder. Each name is the folder, and also a fragment below one.
-for name in ($names ++ ["nl\n" "em\nbed"]) {
-  mkdir $"($root)/($name)/inner"
-  reach $root $tmp $"($name)/inner" $"($root)/($name)" inn
-  reach $root $tmp $"($name)/inner" $"($name)/" inn
-  if $name != 'back\slash' and not ($name | str starts-with '-') {
-    reach $root $tmp $"($name)/inner" $"($root)/" $name inn
-  }
-}
+# The first of more arguments with a separator that names a folder: "~"
+# and "~/" the home folder.
 mkdir ($nu.home-dir | path join hopdir-cases inner)
 for frags in [['~' hop inn] ['~/hopdir-cases' inn]] {
   cd $root
@@ -129,57 +154,34 @@ for frags in [['~' hop inn] ['~/hopdir-cases' inn]] {
 }
 cd $root
 rm -r ($nu.home-dir | path join hopdir-cases)
-# The cases every shell runs (tests/shell/table.txt).
+# The cases every shell runs (tests/shell/table.txt), those of each name
+# once for every name of the tree that nushell can hold.
 for line in (open --raw $env.T_TABLE | lines | where {|l| $l != '' and not ($l | str starts-with '#') }) {
-  let f = ($line | split row ' | ' | each {|x| $x | str replace -a '{root}' $root })
-  if $f.0 == 'reach' {
-    reach $root $tmp $f.1 ...($f | skip 2)
-  } else if $f.0 == 'refuse' {
-    refuse $root $tmp ($f.1 | into int) ...($f | skip 2)
-  } else {
-    cd $root
-    let printed = (c ...($f | skip 2) | into string)
-    if $env.PWD != $root or ($printed | is-empty) {
-      fail $tmp $"c ($f | skip 2 | to nuon): printed ($printed | to nuon), in ($env.PWD)"
+  let f = ($line | split row ' | ' | each {|x|
+    $x | str replace -a '{root}' $root | str replace -a '{tab}' "\t" | str replace -a '{empty}' ''
+  })
+  if ($f.0 | str starts-with 'each ') {
+    for name in ($names ++ ["nl\n" "em\nbed"]) {
+      let frag = ($name | split row '\' | first)
+      let g = ($f | skip 1 | each {|x| $x | str replace -a '{name}' $name | str replace -a '{frag}' $frag })
+      row $root $tmp ($f.0 | str substring 5..) $g.0 ...($g | skip 1)
     }
-  }
-}
-# One that names no folder is a fragment, which hopdir refuses.
-touch $"($root)/lvl one/file"
-for dir in [$"($root)/nothere" 'lvl one/file'] {
-  refuse $root $tmp 1 $dir inn
-  let text = (open --raw $"($tmp)/err" | into binary)
-  if $text != ("Use blank instead of backslash or slash!\n" | encode utf-8) {
-    fail $tmp $"c ($dir) inn: standard error ($text | to nuon)"
+  } else {
+    row $root $tmp $f.0 $f.1 ...($f | skip 2)
   }
 }
 
 if (^find $tmp -name 'canary*' | str trim) != '' { fail $tmp "a name ran as a command" }
 
-# A failed search: exit code 1, and the message's line is ended once.
-refuse $root $tmp 1 .zzz
-let text = (open --raw $"($tmp)/err" | into binary)
-if $text != ($"Sorry, similar names not found. Nothing in ($root) matches \"zzz\".\n" | encode utf-8) {
-  fail $tmp $"c .zzz: standard error ($text | to nuon)"
-}
-refuse $root $tmp 1 ab/cd
-# Without fragments the usage line already ends its line.
-refuse $root $tmp 1
-let text = (open --raw $"($tmp)/err" | into binary)
-if ($text | bytes ends-with 0x[0a]) != true or ($text | bytes ends-with 0x[0a 0a]) {
-  fail $tmp $"c: usage ends ($text | to nuon)"
-}
-
-# Output that breaks the contract, and a cd that fails, from a stand-in
-# that prints the file $STUB_OUT.
+# Output that breaks the contract, from a stand-in that prints the file
+# $STUB_OUT.
 "#!/bin/sh\ncat \"$STUB_OUT\"\nexit \"$STUB_RC\"\n" | save $"($tmp)/stub/hopdir"
 ^chmod +x $"($tmp)/stub/hopdir"
 # Decoys where cd would land if c let it drop an escape sequence, or if c
 # took the bytes that are not UTF-8 for replacement characters.
 mkdir $"($root)/esc" $"($root)/bad\u{FFFD}\u{FFFD}"
 let outs = [
-  ($"cd ($root)/missing" | encode utf-8) ('cd a;b' | encode utf-8)
-  ($"ls ($root)/a;b" | encode utf-8) 0x[] ($"cd ($root)/esc\e[1m" | encode utf-8)
+  ($"ls ($root)/a;b" | encode utf-8) ($"cd ($root)/esc\e[1m" | encode utf-8)
   (($"cd ($root)/bad" | encode utf-8) | bytes add --end 0x[FF FE])
 ]
 with-env {PATH: ($env.PATH | prepend $"($tmp)/stub"), STUB_OUT: $"($tmp)/stub/out", STUB_RC: '0'} {
@@ -187,9 +189,6 @@ with-env {PATH: ($env.PATH | prepend $"($tmp)/stub"), STUB_OUT: $"($tmp)/stub/ou
     $out | save --force $env.STUB_OUT
     refuse $root $tmp null x
   }
-  0x[] | save --force $env.STUB_OUT
-  with-env {STUB_RC: '3'} { refuse $root $tmp 3 x }
-  if (size $"($tmp)/err") != 0 { fail $tmp "c x, exit code 3: wrote to standard error" }
 }
 
 let env_after = ($env | columns | where $it != LAST_EXIT_CODE | sort)
@@ -199,7 +198,7 @@ if $env_before != $env_after {
 # Commands: nushell's own, the ones above, and c.
 let own = (^$nu.current-exe --no-config-file -c 'scope commands | where type == custom | get name | to nuon' | from nuon)
 for name in (scope commands | where type == custom | get name) {
-  if $name not-in ($own ++ [c fail size reach refuse hopdir]) {
+  if $name not-in ($own ++ [c fail size reach refuse row hopdir]) {
     fail $tmp $"the file left a command ($name)"
   }
 }

@@ -14,11 +14,12 @@ termpy=$3
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
 root=$tmp/tree
-mkdir "$root" "$tmp/stub" "$tmp/decoy" || exit 1
+mkdir "$root" "$tmp/decoy" || exit 1
 root=$(cd "$root" && pwd -P) || exit 1
 fails=0
 rc=0 got='' name='' want='' text='' saved='' opts='' defs='' first='' second='' none='' opt='' i=0 word=''
-line='' rest='' field='' kind=''
+line='' rest='' field='' kind='' rest2='' cell_name='' cell_frag=''
+tab=$(printf '\t')
 
 fail() {
   printf 'FAIL: %s\n' "$1" >&2
@@ -71,17 +72,15 @@ refuse() {
   [ -s "$tmp/out" ] && fail "c $*: printed something"
 }
 
-# Names that hurt when output is evaluated, split, globbed or stripped.
+# The hostile-name tree (tree.sh), its names in "$@", the two with a line
+# feed among them.
 nl='
 '
-esc=$(printf 'esc\033[1m')
-bad=$(printf 'bad\377\376')
-set -- \
-  '$(touch canary)' '`touch canary`' 'a;b' '*' 'x[ab]?' "nl$nl" \
-  "em${nl}bed" 'back\slash' "q'u\"o te" "$esc" "$bad" \
-  ' lead  trail ' '-n' 'lvl one'
-for name; do mkdir "$root/$name" || fail "mkdir [$name]"; done
-mkdir "$root/lvl one/tab	x" || fail "mkdir tab"
+sh "$T_TREE" "$root" >"$tmp/names" || exit 1
+set --
+while IFS= read -r name; do set -- "$@" "$name"; done <"$tmp/names"
+set -- "$@" "nl$nl" "em${nl}bed"
+mkdir -p "$tmp/decoy/lvl one/inner" "$tmp/decoy/lvl one/tab	x" || exit 1
 
 # A user's own cd, as a function and as an alias, and a CDPATH, all set
 # before the function file is read, must change nothing.
@@ -167,37 +166,6 @@ with_hijacks c "$root/lvl one"
 [ "$rc" -eq 0 ] && [ "$got" = "$root/lvl one" ] || fail "with functions: c PATH: exit code $rc, in [$got]"
 cd "$root" || exit 1
 
-# Each name is passed whole as the fragment, except the backslash one:
-# hopdir refuses separators in fragments.
-for name; do
-  if [ "$name" = 'back\slash' ]; then
-    reach "$name" .back
-  else
-    reach "$name" ".$name"
-  fi
-done
-reach "lvl one/tab	x" .lvl 'tab	'
-# One argument with a separator that names a folder is a path, as the
-# completion inserts it; a relative one never goes through CDPATH.
-for name; do
-  reach "$name" "$root/$name"
-done
-mkdir -p "$tmp/decoy/lvl one/tab	x" || exit 1
-reach "lvl one/tab	x" "lvl one/tab	x"
-: >"$root/lvl one/file"
-refuse 1 "lvl one/file"
-# The first of more arguments with a separator that names a folder: the
-# fragments, taken as typed, are searched below it, absolute or relative
-# (never through CDPATH), "~" the shell's. Each name is the folder, and
-# also a fragment below one.
-mkdir -p "$tmp/decoy/lvl one/inner" || exit 1
-for word; do
-  mkdir "$root/$word/inner" || exit 1
-  reach "$word/inner" "$root/$word" inn
-  reach "$word/inner" "$word/" inn
-  [ "$word" = 'back\slash' ] || reach "$word/inner" "$root/" "$word" inn
-done
-reach "lvl one/tab	x" "$root" lvl 'tab	'
 saved=$HOME
 HOME=$root
 reach "lvl one/inner" ~ lvl inn
@@ -215,18 +183,64 @@ prints() {
   [ "$rc" -eq "$want" ] && [ "$got" = "$root" ] && [ -s "$tmp/out" ] ||
     fail "c $*: exit code $rc, in [$got], printed $(wc -c <"$tmp/out") bytes"
 }
-# The cases every shell runs (tests/shell/table.txt).
+# c "$@" must print $2 and a line end, exit with code $1 and stay.
+shows() {
+  want=$1 opt=$2
+  shift 2
+  try_c "$@"
+  slurp "$tmp/out"
+  [ "$rc" -eq "$want" ] && [ "$got" = "$root" ] && [ "$text" = "$opt$nl" ] ||
+    fail "c $*: exit code $rc, in [$got], printed [$text]"
+}
+# c "$@" must fail as refuse has it, standard error $2 and a line end.
+says() {
+  want=$1 opt=$2
+  shift 2
+  refuse "$want" "$@"
+  slurp "$tmp/err"
+  [ "$text" = "$opt$nl" ] || fail "c $*: standard error [$text]"
+}
+# c "$@" must fail as refuse has it, standard error ending its line once.
+ends() {
+  refuse "$@"
+  slurp "$tmp/err"
+  [ "${text%"$nl"}" != "$text" ] && [ "${text%"$nl$nl"}" = "$text" ] ||
+    fail "c $*: standard error ends [$text]"
+}
+# c x, with hopdir a stand-in printing $3 and exiting with $2, must fail
+# as refuse has it; past hopdir's own codes, without a word.
+stub() {
+  saved=$PATH
+  PATH=$T_STUB:$PATH
+  STUB_RC=$2 STUB_OUT=$3
+  export STUB_RC STUB_OUT
+  refuse "$1" x
+  PATH=$saved
+  unset STUB_RC STUB_OUT
+  [ "$2" -le 1 ] || ! [ -s "$tmp/err" ] || fail "c x, hopdir exiting with $2: wrote to standard error"
+}
+# $field with every $1 in it made $2, left to right.
+put() {
+  rest2=$field field=''
+  while :; do
+    case $rest2 in
+      *"$1"*) field=$field${rest2%%"$1"*}$2 rest2=${rest2#*"$1"} ;;
+      *) field=$field$rest2 && break ;;
+    esac
+  done
+}
+# table_line LINE NAME FRAG: runs the case of one line of the table, NAME
+# and FRAG in place of {name} and {frag}.
 table_line() {
-  rest=$1
+  rest=$1 cell_name=$2 cell_frag=$3
   set --
   while :; do
     field=${rest%%" | "*}
-    while :; do
-      case $field in
-        *'{root}'*) field=${field%%'{root}'*}$root${field#*'{root}'} ;;
-        *) break ;;
-      esac
-    done
+    put '{root}' "$root"
+    put '{tab}' "$tab"
+    put '{empty}' ''
+    put '{name}' "$cell_name"
+    put '{frag}' "$cell_frag"
     set -- "$@" "$field"
     case $rest in
       *" | "*) rest=${rest#*" | "} ;;
@@ -237,27 +251,15 @@ table_line() {
   shift
   "$kind" "$@"
 }
+# The cases every shell runs (tests/shell/table.txt), those of each name
+# once for every name of the tree.
 while IFS= read -r line <&3; do
   case $line in
     '#'* | '') ;;
-    *) table_line "$line" ;;
+    'each '*) for name; do table_line "${line#each }" "$name" "${name%%\\*}"; done ;;
+    *) table_line "$line" '' '' ;;
   esac
 done 3<"$T_TABLE"
-try_c --list .lvl
-slurp "$tmp/out"
-[ "$rc" -eq 0 ] && [ "$got" = "$root" ] && [ "$text" = "$root/lvl one$nl" ] ||
-  fail "c --list .lvl: exit code $rc, in [$got], printed [$text]"
-# One that names no folder is a fragment, which hopdir refuses; a search
-# below one that finds nothing names it.
-for opt in "$root/nothere" "lvl one/file"; do
-  refuse 1 "$opt" inn
-  slurp "$tmp/err"
-  [ "$text" = "Use blank instead of backslash or slash!$nl" ] || fail "c $opt inn: standard error [$text]"
-done
-refuse 1 "lvl one/" zzz
-slurp "$tmp/err"
-[ "$text" = "Sorry, similar names not found. Nothing in $root/lvl one matches \"zzz\".$nl" ] ||
-  fail "c 'lvl one/' zzz: standard error [$text]"
 
 # zsh: a cd hook's output reaches the caller, and cdpath, tied to CDPATH,
 # stays as it was: set, set empty or unset.
@@ -600,37 +602,13 @@ fi
 [ -n "$(find "$tmp" -name 'canary*')" ] && fail "a name ran as a command"
 [ "$CDPATH" = "$tmp/decoy" ] || fail "CDPATH changed to [$CDPATH]"
 
-# A failed search: exit code 1, and the message's line is ended once.
-refuse 1 .zzz
-slurp "$tmp/err"
-case $text in
-  "Sorry, similar names not found. Nothing in "*' matches "zzz".'"$nl") ;;
-  *) fail "c .zzz: standard error [$text]" ;;
-esac
-refuse 1 'ab/cd'
-# Without fragments the usage line already ends its line.
-refuse 1
-slurp "$tmp/err"
-[ "${text%"$nl"}" != "$text" ] && [ "${text%"$nl$nl"}" = "$text" ] ||
-  fail "c: usage ends [$text]"
-
-# Output that breaks the contract, a cd that fails, and output that is
-# not a cd line, from a stand-in.
-# It says that hopdir prints for itself when the first argument is an
-# option, as --typed prints does.
-printf '%s\n' '#!/bin/sh' 'if [ "$1" = --typed ]; then' \
-  '  case $2$3 in prints-*) exit 0 ;; prints*) exit 1 ;; esac' '  shift 2' 'fi' \
-  'printf %b "$STUB_OUT"' 'exit "$STUB_RC"' >"$tmp/stub/hopdir"
-chmod +x "$tmp/stub/hopdir"
+# A cd line with no path, and output that is not a cd line, from the
+# stand-in.
 saved=$PATH
-PATH=$tmp/stub:$PATH
+PATH=$T_STUB:$PATH
 export STUB_OUT STUB_RC
-STUB_RC=0
-for STUB_OUT in "cd $root/missing" 'cd a;b' 'cd ' ''; do
-  refuse 1 x
-done
-STUB_OUT='' STUB_RC=3
-refuse 3 x
+STUB_RC=0 STUB_OUT='cd '
+refuse 1 x
 # hopdir's own output (--help, --list) is passed on byte for byte, with
 # its exit code, and changes no folder; an option's failure gets its line
 # end like a search's. Only an option's output may hold NUL (--null): the

@@ -14,6 +14,7 @@ set root = "$tmp/tree"
 mkdir "$root" "$tmp/stub" "$tmp/decoy"
 ""cd "$root"
 set root = "`pwd -P`"
+set table = "$argv[2]:h/fields.awk"
 set names = ( "`sh $argv[2]:q $root:q`" )
 if ( $status != 0 ) then
   echo "FAIL: could not make the tree" >> /dev/stderr
@@ -71,59 +72,8 @@ foreach word ( cd chdir hopdir printf eval unset echo )
 end
 if ( -e "$tmp/hijacked" ) printf "FAIL: %s\n" "a user's alias ran" >> /dev/stderr
 
-# Each name is passed whole as the fragment, except the backslash one:
-# hopdir refuses separators in fragments.
-foreach name ( $names:q )
-  set args = ".$name"
-  if ( "$name" == 'back\slash' ) set args = .back
-  start
-  c "$args"
-  set rc = $status
-  after
-  landed
-end
-set name = 'lvl one/tab	x' args = '.lvl tab'
-start
-c .lvl 'tab	'
-set rc = $status
-after
-landed
-
-# An empty fragment is a level of its own, and stays one.
-set name = 'lvl one/tab	x' args = '.lvl ""'
-start
-c .lvl ''
-set rc = $status
-after
-landed
-
-# The first of more arguments with a separator that names a folder: the
-# fragments are searched below it, absolute or relative (never through
-# cdpath), "~" the shell's. Each name is the folder, and also a fragment
-# below one.
-mkdir -p "$tmp/decoy/lvl one/inner"
-foreach word ( $names:q )
-  mkdir "$root/$word/inner"
-  set name = "$word/inner" args = "$root/$word inn"
-  start
-  c "$root/$word" inn
-  set rc = $status
-  after
-  landed
-  set args = "$word/ inn"
-  start
-  c "$word/" inn
-  set rc = $status
-  after
-  landed
-  if ( "$word" == 'back\slash' ) continue
-  set args = "$root/ $word inn"
-  start
-  c "$root/" "$word" inn
-  set rc = $status
-  after
-  landed
-end
+# The first of more arguments with a separator that names a folder: "~"
+# the shell's.
 set saved = "$home"
 set home = "$root"
 set name = 'lvl one/inner' args = '~ lvl inn'
@@ -139,39 +89,110 @@ set rc = $status
 after
 landed
 set home = "$saved"
-# The cases every shell runs (tests/shell/table.txt), each line's fields
-# one a line, {root} the tree's top.
+# The cases every shell runs (tests/shell/table.txt), those of each name
+# once for every name of the tree. awk splits a line into its fields, one
+# a line, {empty} left for tcsh, which drops an empty line: a line and the
+# names go through the environment, tcsh would read a "|" inside the
+# backquotes as a pipe.
+setenv T_ROOT "$root"
 foreach line ( "`grep -v -e '^#' -e '^"'$'"' $T_TABLE:q`" )
-  # (Through the environment: tcsh would read a variable's "|" inside
-  # the backquotes as a pipe.)
-  setenv T_LINE "$line"
-  set f = ( "`printenv T_LINE | sed -e 's/ | /\n/g' -e 's#{root}#'$root:q'#g'`" )
-  set want = "$f[2]" name = "$f[2]" args = "$f[3-]"
-  start
-  c $f[3-]:q
-  set rc = $status
-  after
-  if ( "$f[1]" == reach ) then
-    landed
-  else if ( "$f[1]" == refuse ) then
-    stayed
-  else
-    if ( $rc != $want || "$got" != "$root" || `wc -c < $out:q` == $o0 ) printf "FAIL: %s\n" "c ${args}: exit code $rc, in [$got]" >> /dev/stderr
-  endif
+  # (A foreach over one empty word runs no times.)
+  set each = ( "{none}" )
+  if ( "$line" =~ "each *" ) set each = ( $names:q )
+  foreach word ( $each:q )
+    setenv T_LINE "$line"
+    setenv T_NAME "$word"
+    if ( "$word" == "{none}" ) setenv T_NAME ''
+    set f = ( "`awk -f $table:q`" )
+    set want = "$f[2]" name = "$f[2]" a = ( ) first = 3
+    if ( "$f[1]" == says || "$f[1]" == shows ) set first = 4
+    set args = "$f[$first-]"
+    set a = ( $f[$first-]:q )
+    if ( "$f[1]" == stub ) then
+      # c x with hopdir the stand-in, which prints the fourth field.
+      set args = "x, hopdir printing [$f[4]] and exiting with $f[3]" a = ( x )
+      set saved = ( $path:q )
+      set path = ( "$T_STUB" $path:q )
+      setenv STUB_RC "$f[3]"
+      setenv STUB_OUT "$f[4]"
+      if ( "$f[4]" == "{empty}" ) setenv STUB_OUT ''
+    endif
+    @ x = 0
+    while ( $x < $#a )
+      @ x++
+      if ( "$a[$x]" == "{empty}" ) set a[$x] = ''
+    end
+    start
+    # $a:q would drop an empty word: each word is named.
+    switch ( $#a )
+      case 0:
+        c
+        set rc = $status
+        breaksw
+      case 1:
+        c "$a[1]"
+        set rc = $status
+        breaksw
+      case 2:
+        c "$a[1]" "$a[2]"
+        set rc = $status
+        breaksw
+      case 3:
+        c "$a[1]" "$a[2]" "$a[3]"
+        set rc = $status
+        breaksw
+      case 4:
+        c "$a[1]" "$a[2]" "$a[3]" "$a[4]"
+        set rc = $status
+        breaksw
+      case 5:
+        c "$a[1]" "$a[2]" "$a[3]" "$a[4]" "$a[5]"
+        set rc = $status
+        breaksw
+      case 6:
+        c "$a[1]" "$a[2]" "$a[3]" "$a[4]" "$a[5]" "$a[6]"
+        set rc = $status
+        breaksw
+      case 7:
+        c "$a[1]" "$a[2]" "$a[3]" "$a[4]" "$a[5]" "$a[6]" "$a[7]"
+        set rc = $status
+        breaksw
+      case 8:
+        c "$a[1]" "$a[2]" "$a[3]" "$a[4]" "$a[5]" "$a[6]" "$a[7]" "$a[8]"
+        set rc = $status
+        breaksw
+      default:
+        printf "FAIL: %s\n" "c ${args}: more words than the runner takes" >> /dev/stderr
+    endsw
+    after
+    if ( "$f[1]" == stub ) then
+      set path = ( $saved:q )
+      unsetenv STUB_RC STUB_OUT
+      if ( $f[3] > 1 && `wc -c < $err:q` != $e0 ) printf "FAIL: %s\n" "c ${args}: wrote to standard error" >> /dev/stderr
+    endif
+    if ( "$f[1]" == reach ) then
+      landed
+    else if ( "$f[1]" == prints ) then
+      if ( $rc != $want || "$got" != "$root" || `wc -c < $out:q` == $o0 ) printf "FAIL: %s\n" "c ${args}: exit code $rc, in [$got]" >> /dev/stderr
+    else if ( "$f[1]" == shows ) then
+      printf '%s\n' "$f[3]" > "$tmp/want"
+      dd if=$out:q bs=1 skip=$o0 status=none | cmp -s - "$tmp/want"
+      if ( $status != 0 || $rc != $want || "$got" != "$root" ) printf "FAIL: %s\n" "c ${args}: exit code $rc, in [$got], printed [`dd if=$out:q bs=1 skip=$o0 status=none`]" >> /dev/stderr
+    else
+      stayed
+      if ( "$f[1]" == says ) then
+        printf '%s\n' "$f[3]" > "$tmp/want"
+        dd if=$err:q bs=1 skip=$e0 status=none | cmp -s - "$tmp/want"
+        if ( $status != 0 ) printf "FAIL: %s\n" "c ${args}: standard error [$text]" >> /dev/stderr
+      else if ( "$f[1]" == ends ) then
+        set text = "`dd if=$err:q bs=1 skip=$e0 status=none | tail -c 2 | od -An -tx1`"
+        if ( "$text" !~ *" 0a" || "$text" =~ *"0a 0a" ) printf "FAIL: %s\n" "c ${args}: standard error ends [$text]" >> /dev/stderr
+      endif
+    endif
+  end
 end
-unset line f
-unsetenv T_LINE
-# One that names no folder is a fragment, which hopdir refuses.
-set want = 1
-foreach args ( "$root/nothere" 'lvl one/file' )
-  touch "$root/lvl one/file"
-  start
-  c "$args" inn
-  set rc = $status
-  after
-  stayed
-  if ( "$text" != 'Use blank instead of backslash or slash!' ) printf "FAIL: %s\n" "c $args inn: standard error [$text]" >> /dev/stderr
-end
+unset line f each a x first
+unsetenv T_LINE T_NAME T_ROOT
 
 if ( "`find $tmp:q -name 'canary*'`" != "" ) printf "FAIL: %s\n" "a name ran as a command" >> /dev/stderr
 if ( "$cdpath" != "$tmp/decoy" ) printf "FAIL: %s\n" "cdpath changed to [$cdpath]" >> /dev/stderr
@@ -187,31 +208,7 @@ foreach args ( .nl .em )
   if ( `wc -c < $err:q` != $e0 ) printf "FAIL: %s\n" "c ${args}: wrote to standard error" >> /dev/stderr
 end
 
-# A failed search: exit code 1, and the message's line is ended once.
-set args = .zzz
-start
-c .zzz
-set rc = $status
-after
-stayed
-if ( "`tail -c 3 $err:q | od -An -tx1`" != " 22 2e 0a" ) printf "FAIL: %s\n" "c .zzz: the message's line is not ended once" >> /dev/stderr
-if ( "$text" != "Sorry, similar names not found. Nothing in $root matches "'"zzz"'"." ) printf "FAIL: %s\n" "c .zzz: standard error [$text]" >> /dev/stderr
-set args = ab/cd
-start
-c ab/cd
-set rc = $status
-after
-stayed
-# Without fragments the usage line already ends its line.
-set args = ''
-start
-c
-set rc = $status
-after
-stayed
-if ( "`tail -c 2 $err:q | od -An -tx1`" != " 6c 0a" ) printf "FAIL: %s\n" "c: the usage line is not ended once" >> /dev/stderr
-
-# Output that breaks the contract, and a cd that fails, from a stand-in.
+# Output that breaks the contract, from a stand-in that prints a file.
 printf '#\!/bin/sh\ncat "$STUB_OUT"\nexit "$STUB_RC"\n' > "$tmp/stub/hopdir"
 chmod +x "$tmp/stub/hopdir"
 set saved = ( $path:q )
@@ -220,7 +217,7 @@ setenv STUB_OUT "$tmp/stub/out"
 setenv STUB_RC 0
 # Each case is printf's format for the tree's top.
 set want = 1
-foreach args ( 'cd %s/missing' 'cd %.0sa;b' 'ls %s/a;b' '%.0sx' '%.0s' 'cd %s/a;b\n' 'cd %s/a;b\nx' 'cd %s/a;b\n\n' 'cd %s/a;b\n.' )
+foreach args ( 'ls %s/a;b' '%.0sx' 'cd %s/a;b\n' 'cd %s/a;b\nx' 'cd %s/a;b\n\n' 'cd %s/a;b\n.' )
   printf "$args" "$root" > "$STUB_OUT"
   start
   c x
@@ -228,15 +225,6 @@ foreach args ( 'cd %s/missing' 'cd %.0sa;b' 'ls %s/a;b' '%.0sx' '%.0s' 'cd %s/a;
   after
   stayed
 end
-setenv STUB_RC 3
-printf '' > "$STUB_OUT"
-set args = 'rc 3'
-set want = 3
-start
-c x
-set rc = $status
-after
-stayed
 set path = ( $saved:q )
 unsetenv STUB_OUT STUB_RC
 

@@ -1,7 +1,7 @@
 # The c alias in xonsh on folders with hostile names. Run as:
-# xonsh --no-rc cases.xsh ALIAS-FILE TREE-SCRIPT, with hopdir on PATH and
-# no controlling terminal, so that hopdir's messages and the alias's line
-# end both reach standard error.
+# xonsh --no-rc cases.xsh ALIAS-FILE SHELL TERM-PY, with hopdir on PATH,
+# the tree's script in $T_TREE, and no controlling terminal, so that
+# hopdir's messages and the alias's line end both reach standard error.
 
 import os
 import subprocess
@@ -10,10 +10,10 @@ import tempfile
 
 from xonsh.dirstack import cd
 
-fnfile, treescript = sys.argv[1], sys.argv[2]
+fnfile, treescript = sys.argv[1], os.environ["T_TREE"]
 tmp = tempfile.mkdtemp()
 root = os.path.realpath(os.path.join(tmp, "tree"))
-for d in (root, tmp + "/stub", tmp + "/decoy"):
+for d in (root, tmp + "/decoy"):
     os.mkdir(d)
 listed = subprocess.run(["sh", treescript, root], stdout=subprocess.PIPE, check=True).stdout
 names = [os.fsdecode(n) for n in listed.split(b"\n")[:-1]] + ["nl\n", "em\nbed"]
@@ -99,42 +99,52 @@ if os.path.exists(tmp + "/hijacked"):
 aliases["cd"] = original_cd
 del aliases["hopdir"]
 
-# Each name is passed whole as the fragment, except the backslash one:
-# hopdir refuses separators in fragments.
-for name in names:
-    reach(name, ".back" if name == "back\\slash" else "." + name)
-reach("lvl one/tab\tx", ".lvl", "tab\t")
-reach("lvl one/tab\tx", ".lvl", "")
+# The cases every shell runs (tests/shell/table.txt), those of each name
+# once for every name of the tree.
+def row(kind, want, *typed):
+    if kind == "reach":
+        reach(want, *typed)
+    elif kind == "refuse":
+        refuse(int(want), *typed)
+    elif kind == "says":
+        refuse(int(want), *typed[1:])
+        if slurp(tmp + "/err") != os.fsencode(typed[0] + "\n"):
+            fail(f"c {typed[1:]!r}: standard error {slurp(tmp + '/err')!r}")
+    elif kind == "ends":
+        refuse(int(want), *typed)
+        text = slurp(tmp + "/err")
+        if not text.endswith(b"\n") or text.endswith(b"\n\n"):
+            fail(f"c {typed!r}: standard error ends {text[-20:]!r}")
+    elif kind == "stub":
+        saved = list($PATH)
+        $PATH.insert(0, os.environ["T_STUB"])
+        $STUB_RC, $STUB_OUT = typed[0], typed[1]
+        refuse(int(want), "x")
+        $PATH = saved
+        del $STUB_OUT, $STUB_RC
+        if int(typed[0]) > 1 and slurp(tmp + "/err"):
+            fail(f"c x, hopdir exiting with {typed[0]}: wrote to standard error")
+    elif kind == "shows":
+        rc = try_c(list(typed[1:]))
+        if rc != int(want) or os.getcwd() != root or slurp(tmp + "/out") != os.fsencode(typed[0] + "\n"):
+            fail(f"c {typed[1:]!r}: exit code {rc}, in {os.getcwd()!r}, printed {slurp(tmp + '/out')!r}")
+    else:
+        rc = try_c(list(typed))
+        if rc != int(want) or os.getcwd() != root or not slurp(tmp + "/out"):
+            fail(f"c {typed!r}: exit code {rc}, in {os.getcwd()!r}")
 
-# The first of more arguments with a separator that names a folder: the
-# fragments are searched below it, absolute or relative. Each name is the
-# folder, and also a fragment below one.
-for name in names:
-    os.mkdir(os.fsencode(root + "/" + name + "/inner"))
-    reach(name + "/inner", root + "/" + name, "inn")
-    reach(name + "/inner", name + "/", "inn")
-    if name != "back\\slash":
-        reach(name + "/inner", root + "/", name, "inn")
-# The cases every shell runs (tests/shell/table.txt).
+
 with open(os.environ["T_TABLE"]) as table:
     for line in table.read().splitlines():
-        if line and not line.startswith("#"):
-            kind, want, *typed = [f.replace("{root}", root) for f in line.split(" | ")]
-            if kind == "reach":
-                reach(want, *typed)
-            elif kind == "refuse":
-                refuse(int(want), *typed)
-            else:
-                rc = try_c(typed)
-                if rc != int(want) or os.getcwd() != root or not slurp(tmp + "/out"):
-                    fail(f"c {typed!r}: exit code {rc}, in {os.getcwd()!r}")
-# One that names no folder is a fragment, which hopdir refuses.
-with open(root + "/lvl one/file", "w"):
-    pass
-for folder in (root + "/nothere", "lvl one/file"):
-    refuse(1, folder, "inn")
-    if slurp(tmp + "/err") != b"Use blank instead of backslash or slash!\n":
-        fail(f"c {folder} inn: standard error {slurp(tmp + '/err')!r}")
+        if not line or line.startswith("#"):
+            continue
+        fields = [f.replace("{root}", root).replace("{tab}", "\t").replace("{empty}", "") for f in line.split(" | ")]
+        if fields[0].startswith("each "):
+            for name in names:
+                frag = name.split("\\")[0]
+                row(fields[0][5:], *[f.replace("{name}", name).replace("{frag}", frag) for f in fields[1:]])
+        else:
+            row(*fields)
 
 for _, _, files in os.walk(tmp):
     if any(f.startswith("canary") for f in files):
@@ -142,32 +152,13 @@ for _, _, files in os.walk(tmp):
 if $CDPATH != [tmp + "/decoy"]:
     fail(f"CDPATH changed to {$CDPATH!r}")
 
-# A failed search: exit code 1, and the message's line is ended once.
-refuse(1, ".zzz")
-if slurp(tmp + "/err") != os.fsencode(f'Sorry, similar names not found. Nothing in {root} matches "zzz".\n'):
-    fail(f"c .zzz: standard error {slurp(tmp + '/err')!r}")
-refuse(1, "ab/cd")
-# Without fragments the usage line already ends its line.
-refuse(1)
-text = slurp(tmp + "/err")
-if not text.endswith(b"\n") or text.endswith(b"\n\n"):
-    fail(f"c: usage ends {text[-20:]!r}")
-
-# Output that breaks the contract, and a cd that fails, from a stand-in.
-with open(tmp + "/stub/hopdir", "w") as f:
-    f.write('#!/bin/sh\nprintf %s "$STUB_OUT"\nexit "$STUB_RC"\n')
-os.chmod(tmp + "/stub/hopdir", 0o755)
+# Output that breaks the contract, from the stand-in.
 saved = list($PATH)
-$PATH.insert(0, tmp + "/stub")
+$PATH.insert(0, os.environ["T_STUB"])
 $STUB_RC = "0"
 # xonsh's cd would glob a folder that is not there against CDPATH.
-for $STUB_OUT in [f"cd {root}/missing", f"cd {root}/a?b", "cd a;b", f"ls {root}/a;b", ""]:
+for $STUB_OUT in [f"cd {root}/a?b", f"ls {root}/a;b"]:
     refuse(1, "x")
-$STUB_OUT = ""
-$STUB_RC = "3"
-refuse(3, "x")
-if slurp(tmp + "/err"):
-    fail("c x, exit code 3: wrote to standard error")
 $PATH = saved
 del $STUB_OUT, $STUB_RC
 

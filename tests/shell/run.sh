@@ -36,68 +36,57 @@ mkdir -p "$XDG_DATA_HOME/fish/generated_completions" || exit 1
 # The cases every shell runs, for its runner to read.
 export T_TABLE=$src/tests/shell/table.txt
 
-run=("$shell")
 tree=$src/tests/shell/tree.sh
-# The calls are for the shell under test to expand.
-# shellcheck disable=SC2016
-case $shell in
-  fish)
-    # Before its first prompt, the first fish in a home sets some thirty
-    # universal variables (colours, key bindings) that every fish there
-    # shares: the interactive ones the cases start would add them while
-    # the cases compare the variables they have before and after. That
-    # happens here first, as in a home where fish has run before.
-    fish -c 'emit fish_prompt' </dev/null >/dev/null 2>&1
-    fn=$files/hopdir.fish
-    init='hopdir --init fish | source'
-    cases=$src/tests/shell/cases.fish
-    call='source $argv[1]; c .zzz; printf " rc=%s" $status'
-    ;;
-  tcsh)
-    # -f: no start-up files of the machine's. An alias is expanded only
-    # on a line after the one that defines it.
-    run=(tcsh -f)
-    fn=$files/hopdir.tcsh
-    init='hopdir --init tcsh | source /dev/stdin'
-    cases=$src/tests/shell/cases.tcsh
-    call=$'source $1:q\nc .zzz\nprintf " rc=%s" $status'
-    ;;
-  elvish)
-    # The editor's add-var, which hands c to an interactive shell, has a
-    # stand-in here.
-    fn=$files/hopdir.elv
-    init='eval (hopdir --init elvish | slurp) &ns=(ns [&edit:=$edit:])'
-    cases=$src/tests/shell/cases.elv
-    call='var c~; eval (slurp < $args[0]) &ns=(ns [&edit:=(ns [&add-var~={|n v| set c~ = $v }])])
-      var e = ?(c .zzz); print " rc="$e[reason][exit-status]'
-    ;;
-  xonsh)
-    run=(xonsh --no-rc)
-    fn=$files/hopdir.xsh
-    init='execx($(hopdir --init xonsh))'
-    cases=$src/tests/shell/cases.xsh
-    call=$'import sys\nsource @(sys.argv[1])\nprint(" rc=%d" % ![c .zzz].returncode, end="")'
-    ;;
-  nu)
-    # source takes only a constant: the paths are written into the code.
-    run=(nu --no-config-file)
-    fn=$files/hopdir.nu
-    init="hopdir --init nu | save -f '$home/hopdir.nu'"
-    cases=$src/tests/shell/cases.nu
-    call="source 'FILE'
-      let e = try { c .zzz; null } catch {|e| \$e }
-      print --no-newline \$' rc=(\$e.exit_code)'"
-    ;;
-  *)
-    fn=$files/hopdir.sh
-    case $shell in
-      bash | zsh) init="eval \"\$(hopdir --init $shell)\"" ;;
-      *) init='eval "$(hopdir --init sh)"' ;;
-    esac
-    cases=$src/tests/shell/cases.sh
-    call='. "$1"; c .zzz; printf " rc=%s" "$?"'
-    ;;
-esac
+# The hostile-name tree, for every runner to make, and a stand-in for
+# hopdir.
+export T_TREE=$tree T_STUB=$src/tests/shell/stub
+
+# How the shell is started: its row of shell/tests.txt, where "\|" is a
+# "|" of the text and "\n" a line end.
+row=''
+while IFS= read -r line; do
+  line=${line//'\|'/$'\1'}
+  case $line in '#'* | '') continue ;; esac
+  IFS='|' read -r name runs init cases call <<<"$line"
+  name=${name// /}
+  [ "$name" = "$shell" ] && row=$line && break
+done <"$src/shell/tests.txt"
+[ -n "$row" ] || { echo "FAIL: no row for $shell in shell/tests.txt"; exit 1; }
+# trim CELL: the cell's text, without the blanks around it.
+trim() {
+  local t=${1#"${1%%[! ]*}"}
+  t=${t%"${t##*[! ]}"}
+  t=${t//$'\1'/|}
+  printf '%s' "${t//'\n'/$'\n'}"
+}
+read -r -a run <<<"$(trim "$runs")"
+init=$(trim "$init")
+init=${init//'{home}'/$home}
+cases=$src/tests/shell/$(trim "$cases")
+call=$(trim "$call")
+# Its row of shells.txt: what --init takes, and the first file installed
+# for it, which the cases load.
+init_name='' fn=''
+while IFS='|' read -r name _ _ _ installed tests; do
+  case $name in '#'* | '') continue ;; esac
+  case " $tests " in
+    *" $shell "*)
+      init_name=${name// /}
+      read -r fn _ <<<"$installed"
+      fn=$files/${fn%%=*}
+      break
+      ;;
+  esac
+done <"$src/shell/shells.txt"
+[ -n "$init_name" ] || { echo "FAIL: no row of shell/shells.txt tests $shell"; exit 1; }
+if [ "$shell" = fish ]; then
+  # Before its first prompt, the first fish in a home sets some thirty
+  # universal variables (colours, key bindings) that every fish there
+  # shares: the interactive ones the cases start would add them while
+  # the cases compare the variables they have before and after. That
+  # happens here first, as in a home where fish has run before.
+  fish -c 'emit fish_prompt' </dev/null >/dev/null 2>&1
+fi
 # With init, the cases read the code hopdir --init prints, from a file,
 # in each shell's own way, with a user's aliases and functions in place;
 # the strict modes and the terminal read it through the README's start-up
@@ -112,18 +101,15 @@ if [ "$mode" = init ]; then
   line=$home/start-up-line
   printf '%s\n' "$init" >"$line" || exit 1
   fn=$home/init-code
-  case $shell in
-    nu)
-      # The README's env.nu line writes the file that config.nu sources.
-      nu --no-config-file -c "$init" || exit 1
-      fn=$home/hopdir.nu line=$fn
-      ;;
-    dash | ksh | mksh) hopdir --init sh >"$fn" || exit 1 ;;
-    elvish) hopdir --init elvish >"$fn" || exit 1 ;;
-    *) hopdir --init "$shell" >"$fn" || exit 1 ;;
-  esac
+  if [ "$shell" = nu ]; then
+    # The README's env.nu line writes the file that config.nu sources.
+    nu --no-config-file -c "$init" || exit 1
+    fn=$home/hopdir.nu line=$fn
+  else
+    hopdir --init "$init_name" >"$fn" || exit 1
+  fi
 fi
-call=${call//FILE/$line}
+call=${call//'{file}'/$line}
 
 # No controlling terminal: hopdir's messages, and the line end after them,
 # go to standard error, where the cases can see them.
@@ -148,12 +134,10 @@ if [ "$shell" = tcsh ]; then
   grep -a 'FAIL' "$logs/err"
   [ "$rc" -eq 0 ] || exit 1
 elif [ "$shell" = nu ]; then
-  setsid -w "${run[@]}" -c "const fnfile = '$fn'; const treescript = '$tree'; source '$cases'" \
+  setsid -w "${run[@]}" -c "const fnfile = '$fn'; source '$cases'" \
     </dev/null || exit 1
-elif [ "$cases" = "$src/tests/shell/cases.sh" ] || [ "$shell" = fish ]; then
-  setsid -w "${run[@]}" "$cases" "$fn" "$shell" "$termpy" </dev/null || exit 1
 else
-  setsid -w "${run[@]}" "$cases" "$fn" "$tree" </dev/null || exit 1
+  setsid -w "${run[@]}" "$cases" "$fn" "$shell" "$termpy" </dev/null || exit 1
 fi
 
 # Loaded and used under a caller's hostile settings.
