@@ -14,11 +14,6 @@
 // subtree, and a walk passes over another's failed subtree only when it has
 // itself looked for a fragment as deep before: the subtree can then hold no
 // first folder of its own.
-//
-// A subtree reached through links that a walk shares out in parts has
-// failed only once every part has ended without a path (SubtreeVisit):
-// the last part to end records it, in the shared table and in what the walk
-// that entered it may pass over (FailedInbox), as one walk would have.
 #pragma once
 
 #include <algorithm>
@@ -26,13 +21,9 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <mutex>
-#include <new>
 #include <optional>
 #include <unordered_map>
-#include <utility>
-#include <vector>
 
 #include "platform/file_system.h"
 
@@ -125,75 +116,4 @@ class SharedFailures {
   std::array<Shard, SHARDS> shards_;
   std::atomic<std::size_t> listed_{0};
   std::atomic<std::size_t> skipped_{0};
-};
-
-// Failed subtrees that parts on other threads finished for one walk: they
-// lie earlier in its own trial order, so it may pass over them as over its
-// own. Filled on any thread, taken on the walk's.
-class FailedInbox {
- public:
-  bool any() const { return any_.load(std::memory_order_acquire); }
-  void put(const FailedKey& k, FailedEntry e) {
-    std::lock_guard lock(mutex_);
-    entries_.emplace_back(k, e);
-    any_.store(true, std::memory_order_release);
-  }
-  // Adds each into `own`; short of memory, what is not yet added stays.
-  void moveInto(FailedTable& own) {
-    std::lock_guard lock(mutex_);
-    while (!entries_.empty()) {
-      own.add(entries_.back().first, entries_.back().second);
-      entries_.pop_back();
-    }
-    any_.store(false, std::memory_order_release);
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::pair<FailedKey, FailedEntry>> entries_;
-  std::atomic<bool> any_{false};
-};
-
-// One entry into a folder reached through links, whose subtree is walked in
-// parts: the walk that entered it, and every range handed out below it.
-class SubtreeVisit {
- public:
-  SubtreeVisit(const FailedKey& key, int links, SharedFailures* shared,
-               std::shared_ptr<FailedInbox> owner)
-      : key_(key), links_(links), shared_(shared), owner_(std::move(owner)) {}
-
-  // Another part is handed out.
-  void addPart() {
-    std::lock_guard lock(mutex_);
-    ++parts_;
-  }
-  // A part has ended, with what it saw; the last records a failure. A part
-  // that never ends (the search stopped first) leaves nothing recorded.
-  void partEnded(bool yielded, bool tainted, int deepest) {
-    FailedEntry e{links_, deepest};
-    {
-      std::lock_guard lock(mutex_);
-      yielded_ = yielded_ || yielded || tainted;
-      deepest_ = std::max(deepest_, deepest);
-      if (--parts_ != 0 || yielded_) return;
-      e.deepest = deepest_;
-    }
-    // Short of memory it is left unrecorded: the subtree is walked again
-    // where it is met again, which is only slower.
-    try {
-      if (shared_ != nullptr) shared_->add(key_, e);
-      owner_->put(key_, e);
-    } catch (const std::bad_alloc&) {
-    }
-  }
-
- private:
-  const FailedKey key_;
-  const int links_;
-  SharedFailures* const shared_;
-  const std::shared_ptr<FailedInbox> owner_;
-  std::mutex mutex_;
-  int parts_ = 1;  // the entering walk's own
-  bool yielded_ = false;
-  int deepest_ = -1;
 };

@@ -79,7 +79,6 @@ void Walk::startTask(WalkTask& task, const RangeStart& start) {
     lv.candidates[i].next = i + 1 < lv.candidates.size() ? i + 1 : Candidate::NONE;
   }
   lv.current = lv.candidates.empty() ? Candidate::NONE : 0;
-  inherited_ = std::move(task.visits);
   // Only this walk reads them, now that they are its own: a wide list
   // handed on and on is then held once, not once more at every hand.
   std::string().swap(task.names);
@@ -326,18 +325,14 @@ Outcome Walk::checkFound(std::size_t L, const Candidate& c) {
 }
 
 // Level_'s list is used up: its parent's subtree has failed, unless it
-// yielded something or failed only at the final check; where it handed
-// parts of itself out, once they have ended too.
+// yielded something, handed part of itself out, or failed only at the final
+// check.
 void Walk::backUp() {
   std::size_t L = level_ - 1;
   Level& lv = at(L);
   // Only routes through links consult the tables (see enterCandidate), so
   // only they fill them.
-  if (!visits_.empty() && visits_.back().level == L) {
-    std::shared_ptr<SubtreeVisit> visit = std::move(visits_.back().visit);
-    visits_.pop_back();
-    visit->partEnded(lv.yielded, lv.tainted, lv.deepest);
-  } else if (lv.links > 0 && lv.idKnown && !lv.yielded && !lv.tainted) {
+  if (lv.links > 0 && lv.idKnown && !lv.yielded && !lv.tainted) {
     const FailedKey key{lv.id, static_cast<std::uint32_t>(L)};
     const FailedEntry entry{lv.links, lv.deepest};
     failed_.add(key, entry);
@@ -352,27 +347,12 @@ void Walk::backUp() {
 }
 
 // The candidates of level D's list from `first` on, in trial order, as a
-// range for another walk. What is found in it is not known here: a folder
-// around it reached through links is remembered as failed once the range
-// has ended too (SubtreeVisit), any other not at all.
+// range for another walk. What is found in it is not known here: no folder
+// around it may be remembered as failed.
 std::shared_ptr<WalkTask> Walk::rangeFrom(std::size_t D, std::uint32_t first) {
   Level& lv = at(D);
   const Level& parent = at(D - 1);
   auto task = std::make_shared<WalkTask>();
-  task->visits.reserve(inherited_.size() + (D - root_));
-  task->visits = inherited_;
-  // Deeper levels' visits have ended as the walk backed up from them: the
-  // ones left are those above D, and new ones are the deepest.
-  visits_.reserve(D - root_);
-  for (std::size_t k = root_; k < D; ++k) {
-    const Level& above = at(k);
-    if (above.links == 0 || !above.idKnown) continue;
-    if (!visits_.empty() && visits_.back().level >= k) continue;
-    if (inbox_ == nullptr) inbox_ = std::make_shared<FailedInbox>();
-    visits_.push_back({k, std::make_shared<SubtreeVisit>(
-                              FailedKey{above.id, static_cast<std::uint32_t>(k)}, above.links,
-                              shared_, inbox_)});
-  }
   task->level = D;
   task->parentPath.assign(path_, 0, parent.pathLength);
   task->parentId = parent.id;
@@ -396,30 +376,20 @@ std::shared_ptr<WalkTask> Walk::rangeFrom(std::size_t D, std::uint32_t first) {
     task->names.append(name);
     task->candidates.push_back(c);
   }
-  lv.handed.reserve(lv.handed.size() + 1);
-  // Nothing fails from here on: the parts are counted once the range is
-  // sure to be walked.
-  for (std::size_t k = root_; k < D; ++k) {
-    if (at(k).links == 0 || !at(k).idKnown) at(k).yielded = true;
-  }
-  for (const LevelVisit& v : visits_) {
-    if (v.level >= D) break;
-    task->visits.push_back(v.visit);
-    v.visit->addPart();
-  }
-  for (const std::shared_ptr<SubtreeVisit>& v : inherited_) v->addPart();
+  for (std::size_t k = root_; k < D; ++k) at(k).yielded = true;
   lv.handed.push_back(task);
   return task;
 }
 
 // Hands the later half of the untried candidates of the shallowest level
 // that has any out. Only levels whose candidates are entered: the last
-// level's are only checked. Below a link too: the subtree it leads to is
-// remembered as failed once every part has ended (rangeFrom), which is what
-// keeps loops of links from being walked again and again.
+// level's are only checked. And only where no link leads to them: a walk
+// that hands out part of a subtree cannot remember that subtree as failed,
+// and below a link that is what keeps loops of links from being walked
+// again and again; walks that take the parts go through links themselves.
 // Short of memory, nothing is handed out.
 void Walk::handOut() try {
-  for (std::size_t D = root_; D <= level_; ++D) {
+  for (std::size_t D = root_; D <= level_ && at(D - 1).links == 0; ++D) {
     Level& lv = at(D);
     std::size_t untried = 0;
     for (std::uint32_t j = lv.candidates[lv.current].next; j != Candidate::NONE;
@@ -536,7 +506,7 @@ std::optional<WalkStep> Walk::checkCandidate(const Candidate& c) {
     return std::nullopt;
   }
   if (o.ok()) {
-    for (std::size_t k = root_ - 1; k < level_; ++k) at(k).yielded = true;
+    for (std::size_t k = root_; k < level_; ++k) at(k).yielded = true;
     found_ = tried;
     return WalkStep::Found;
   }
@@ -621,7 +591,6 @@ std::optional<WalkStep> Walk::enterCandidate(const Candidate& c, int links) {
 // is known to fail there: by this walk, or by another when that cannot
 // change where a failed search says it gave up (failed_subtrees.h).
 bool Walk::skipsAsFailed(const FolderId& id, int links) {
-  if (inbox_ != nullptr && inbox_->any()) inbox_->moveInto(failed_);
   const FailedKey key{id, static_cast<std::uint32_t>(level_)};
   std::optional<FailedEntry> e = failed_.find(key);
   if (!e || e->links > links) {
@@ -634,16 +603,6 @@ bool Walk::skipsAsFailed(const FolderId& id, int links) {
   ++skipped_;
   countShared();
   return true;
-}
-
-// A range's walk has ended: the subtrees it is a part of are told what it
-// saw, which it gathered in the folder its list is in.
-void Walk::endPart() {
-  const Level& parent = at(root_ - 1);
-  for (const std::shared_ptr<SubtreeVisit>& v : inherited_) {
-    v->partEnded(parent.yielded, parent.tainted, parent.deepest);
-  }
-  inherited_.clear();
 }
 
 void Walk::countShared() {
@@ -686,10 +645,7 @@ WalkStep Walk::searchStep() {
         lv.handed.pop_back();
         return WalkStep::Handed;
       }
-      if (level_ == root_) {
-        endPart();
-        return WalkStep::Exhausted;
-      }
+      if (level_ == root_) return WalkStep::Exhausted;
       backUp();
       continue;
     }

@@ -178,17 +178,6 @@ class Walk {
   std::size_t countedListed_ = 0;
   std::size_t countedSkipped_ = 0;
   void countShared();
-  void endPart();
-  // The subtrees this walk's range is a part of, and where those it shares
-  // out itself are finished for it.
-  std::vector<std::shared_ptr<SubtreeVisit>> inherited_;
-  std::shared_ptr<FailedInbox> inbox_;
-  // Its own folders through links that it has shared out, shallowest first.
-  struct LevelVisit {
-    std::size_t level;
-    std::shared_ptr<SubtreeVisit> visit;
-  };
-  std::vector<LevelVisit> visits_;
   std::size_t pauseAt_ = SIZE_MAX;
   int deepestSeen_ = -1;  // the deepest fragment it has looked for
 

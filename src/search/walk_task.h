@@ -12,7 +12,6 @@
 
 #include "platform/file_system.h"
 #include "search/blame.h"
-#include "search/failed_subtrees.h"
 #include "search/level_table.h"
 #include "search/pool_range.h"
 #include "search/search.h"
@@ -29,8 +28,6 @@ struct WalkTask : PoolRange {
   int parentLinks = 0;
   std::string names;
   std::vector<Candidate> candidates;  // in trial order, names in `names`
-  // The folders through links above it whose subtrees it is a part of.
-  std::vector<std::shared_ptr<SubtreeVisit>> visits;
 
   // What walking it came to, in trial order, recorded through the pool. An
   // item stays where it is as more are added, so that the search's thread
