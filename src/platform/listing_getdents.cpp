@@ -10,8 +10,7 @@ struct PosixFolderReader::State {
   // A small buffer keeps the memory of the run flat; on tmpfs a larger one
   // saves no measurable time.
   alignas(8) char buffer[32768];
-  long length = 0;
-  long at = 0;
+  ListedEntry entries[entriesIn(sizeof buffer)];
   int fd = -1;
 };
 
@@ -24,25 +23,19 @@ Outcome PosixFolderReader::begin(FolderHandle folder, bool again) {
   int fd = static_cast<int>(folder);
   if (again && lseek(fd, 0, SEEK_SET) != 0) return failed();
   state_->fd = fd;
-  state_->length = state_->at = 0;
   return Outcome{};
 }
 
-Outcome PosixFolderReader::next(ListedEntry* entry) {
+// A buffer at a time; one of hidden names only is passed over.
+Outcome PosixFolderReader::next(ListedBatch* batch) {
   State& s = *state_;
   for (;;) {
-    if (s.at == s.length) {
-      s.length = syscall(SYS_getdents64, s.fd, s.buffer, sizeof s.buffer);
-      s.at = 0;
-      if (s.length <= 0) {
-        bool atEnd = s.length == 0;
-        s.length = 0;
-        return atEnd ? Outcome{Status::Nothing, 0} : readFailed(errno);
-      }
-    }
-    const auto* d = reinterpret_cast<const dirent64*>(s.buffer + s.at);
-    s.at += d->d_reclen;
-    if (describeEntry(d->d_name, d->d_type, entry)) return Outcome{};
+    const long length = syscall(SYS_getdents64, s.fd, s.buffer, sizeof s.buffer);
+    if (length == 0) return Outcome{Status::Nothing, 0};
+    if (length < 0) return readFailed(errno);
+    batch->entries = s.entries;
+    batch->count = describeBuffer(s.buffer, length, s.entries);
+    if (batch->count != 0) return Outcome{};
   }
 }
 
