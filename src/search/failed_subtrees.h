@@ -14,24 +14,16 @@
 // subtree, and a walk passes over another's failed subtree only when it has
 // itself looked for a fragment as deep before: the subtree can then hold no
 // first folder of its own.
-//
-// A walk that enters a folder through links claims it at its level while it
-// walks it; another that reaches it meanwhile waits, a while at most, to see
-// whether it fails, instead of walking it again beside the first. Either
-// way each decides by the same rule, so waiting changes only the time.
 #pragma once
 
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "platform/file_system.h"
 
@@ -111,38 +103,10 @@ class SharedFailures {
     s.table.add(k, e);
   }
 
-  // True when the caller now holds `k` for its walk of it, to let go once it
-  // has backed up from it. False when another walk holds it: it returns once
-  // that one lets go, or after WAIT at most (a walk handed over to wait for
-  // its turn, or one that was stopped, may hold it long); or at once, short
-  // of memory.
-  bool claimOrWait(const FailedKey& k) {
-    Shard& s = shardOf(k);
-    std::unique_lock lock(s.mutex);
-    try {
-      if (s.walking.insert(k).second) return true;
-    } catch (const std::bad_alloc&) {
-      return false;
-    }
-    s.released.wait_for(lock, WAIT, [&] { return s.walking.count(k) == 0; });
-    return false;
-  }
-  void letGo(const FailedKey& k) {
-    Shard& s = shardOf(k);
-    {
-      std::lock_guard lock(s.mutex);
-      s.walking.erase(k);
-    }
-    s.released.notify_all();
-  }
-
  private:
-  static constexpr std::chrono::milliseconds WAIT{10};
   struct Shard {
     mutable std::mutex mutex;
     FailedTable table;
-    std::unordered_set<FailedKey, FailedTable::Hash> walking;
-    std::condition_variable released;
   };
   static constexpr std::size_t SHARDS = 64;
   Shard& shardOf(const FailedKey& k) { return shards_[FailedTable::Hash{}(k) % SHARDS]; }

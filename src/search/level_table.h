@@ -103,7 +103,6 @@ struct Level {
   bool bestOnly = false;       // holds only the best candidate, for now
   bool yielded = false;        // a path was found below it, or may be in a handed-out part
   bool tainted = false;        // a path below it failed the final check
-  bool claimed = false;        // held in the shared table while it is walked
   // The deepest fragment looked for below it, as far as this walk knows,
   // or -1: a subtree skipped as failed counts what its table entry says.
   int deepest = -1;

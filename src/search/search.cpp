@@ -112,10 +112,6 @@ class SearchRoom final : public HandOut, public SpareFolder {
   ~SearchRoom() {
     stop_.stop();
     if (pool_ != nullptr) pool_->retire();
-    // Walks let go of what they hold in the shared table as they go.
-    sources_.clear();
-    pool_.reset();
-    ownRunner_.reset();
   }
 
   // Work goes to threads that wait for it, but not round loops of links;

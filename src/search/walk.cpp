@@ -344,7 +344,6 @@ void Walk::backUp() {
     failed_.add(key, entry);
     if (shared_ != nullptr) shared_->add(key, entry);
   }
-  letGo(L);
   at(L - 1).tainted = at(L - 1).tainted || lv.tainted;
   at(L - 1).yielded = at(L - 1).yielded || lv.yielded;
   at(L - 1).deepest = std::max(at(L - 1).deepest, lv.deepest);
@@ -454,20 +453,6 @@ void Walk::dropLevelBelow() {
   below.bestOnly = false;
   --level_;
   at(level_).folder.reset();
-  letGo(level_);
-}
-
-void Walk::letGo(std::size_t L) {
-  Level& lv = at(L);
-  if (!lv.claimed) return;
-  lv.claimed = false;
-  shared_->letGo(FailedKey{lv.id, static_cast<std::uint32_t>(L)});
-}
-
-// A walk that ends early (stopped, or its first path found) lets go of the
-// folders it holds.
-Walk::~Walk() {
-  for (std::size_t i = 0; i < levels_.size(); ++i) letGo(base_ + i);
 }
 
 void Walk::undoFound() {
@@ -564,12 +549,10 @@ std::optional<WalkStep> Walk::enterCandidate(const Candidate& c, int links) {
   }
   if (!o.ok()) return fail("open", path_.size(), o);
   Folder folder(fs_, handle);
-  at(level_ + 1);  // made now: undoing what follows then needs no memory
   // Without a link on the route a folder can be reached only once at a
   // level, so only routes through links need its identity; a plain walk
   // saves a call per folder.
   FolderId id;
-  bool claimed = false;
   bool known = links > 0 || plan_.rule.keepsToOneVolume();
   if (known) {
     o = noted(fs_.folderId(handle, &id), path_.size());
@@ -584,15 +567,8 @@ std::optional<WalkStep> Walk::enterCandidate(const Candidate& c, int links) {
       lv.advance();
       return std::nullopt;
     }
-    // Where another walk is in it now, what it comes to is waited for.
-    if (links > 0 && shared_ != nullptr) {
-      claimed = shared_->claimOrWait(FailedKey{id, static_cast<std::uint32_t>(level_)});
-      if (!claimed && skipsAsFailed(id, links)) {
-        lv.advance();
-        return std::nullopt;
-      }
-    }
   }
+  at(level_ + 1);  // made now: undoing what follows then needs no memory
   lv.folder = std::move(folder);
   lv.id = id;
   lv.idKnown = known;
@@ -600,7 +576,6 @@ std::optional<WalkStep> Walk::enterCandidate(const Candidate& c, int links) {
   lv.links = links;
   lv.yielded = false;
   lv.tainted = false;
-  lv.claimed = claimed;
   lv.deepest = -1;
 
   ++level_;

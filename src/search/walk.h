@@ -60,7 +60,6 @@ class Walk {
  public:
   // `reader` is the reader of the thread it runs on.
   Walk(FileSystem& fs, const SearchPlan& plan, const StopFlag& stop, FolderReader& reader);
-  ~Walk();
   Walk(const Walk&) = delete;
   Walk& operator=(const Walk&) = delete;
 
@@ -143,7 +142,6 @@ class Walk {
   bool freeHandles(std::size_t keep);
   bool closeAbove(std::size_t keep);
   void backUp();
-  void letGo(std::size_t L);
   void handOut();
   void giveBackRest();
   bool givesBack(const Outcome& o) const;
