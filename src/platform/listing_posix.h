@@ -37,20 +37,21 @@ inline bool describeEntry(const char* name, std::size_t length, unsigned char ty
   return true;
 }
 
-// The most entries a buffer of getdents64's of `bytes` holds: a record is at
-// least 24 bytes.
-constexpr std::size_t entriesIn(std::size_t bytes) { return bytes / 24; }
+// How many entries one batch describes at most: a buffer of short names
+// holds more, given in several batches.
+constexpr std::size_t BATCH_ENTRIES = 256;
 
 // Describes the entries of a buffer that getdents64 filled, `length` bytes,
-// into `out` (room for entriesIn of the buffer's size); returns how many.
-// A name's length is found from its record's: the kernel pads the name and
-// its NUL to 8 bytes, so the NUL is among the record's last 8.
-inline std::size_t describeBuffer(const char* buffer, long length, ListedEntry* out) {
+// from `*at` on, into `out` (room for BATCH_ENTRIES), moving `*at` past
+// them; returns how many were described, hidden names left out. A name's
+// length is found from its record's: the kernel pads the name and its NUL
+// to 8 bytes, so the NUL is among the record's last 8.
+inline std::size_t describeBuffer(const char* buffer, long length, long* at, ListedEntry* out) {
   constexpr std::size_t NAME_AT = offsetof(dirent64, d_name);
   std::size_t count = 0;
-  for (long at = 0; at < length;) {
-    const auto* d = reinterpret_cast<const dirent64*>(buffer + at);
-    at += d->d_reclen;
+  while (*at < length && count < BATCH_ENTRIES) {
+    const auto* d = reinterpret_cast<const dirent64*>(buffer + *at);
+    *at += d->d_reclen;
     const std::size_t room = d->d_reclen - NAME_AT;
     std::size_t nameLength = room > 8 ? room - 8 : 0;
     while (d->d_name[nameLength] != '\0') ++nameLength;

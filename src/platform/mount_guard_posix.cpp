@@ -426,19 +426,25 @@ class GuardedReader final : public FolderReader {
     if (!guarded_) return plain_.begin(folder, again);
     folder_ = folder;
     fromStart_ = again;
+    length_ = at_ = 0;
     return Outcome{};
   }
 
   Outcome next(ListedBatch* batch) override {
     if (!guarded_) return plain_.next(batch);
     for (;;) {
-      long length = 0;
-      Outcome o = guard_.list(folder_, fromStart_, buffer_, &length);
-      fromStart_ = false;
-      if (!o.ok()) return o;
-      if (length == 0) return Outcome{Status::Nothing, 0};
+      if (at_ == length_) {
+        Outcome o = guard_.list(folder_, fromStart_, buffer_, &length_);
+        fromStart_ = false;
+        at_ = 0;
+        if (!o.ok()) {
+          length_ = 0;
+          return o;
+        }
+        if (length_ == 0) return Outcome{Status::Nothing, 0};
+      }
       batch->entries = entries_;
-      batch->count = describeBuffer(buffer_, length, entries_);
+      batch->count = describeBuffer(buffer_, length_, &at_, entries_);
       if (batch->count != 0) return Outcome{};
     }
   }
@@ -455,7 +461,9 @@ class GuardedReader final : public FolderReader {
   FolderHandle folder_ = NO_FOLDER;
   bool fromStart_ = false;
   alignas(8) char buffer_[HELPER_LIST_BYTES];
-  ListedEntry entries_[entriesIn(HELPER_LIST_BYTES)];
+  long length_ = 0;
+  long at_ = 0;
+  ListedEntry entries_[BATCH_ENTRIES];
 };
 
 }  // namespace
