@@ -80,6 +80,13 @@ struct ListedEntry {
   unsigned attributes;
 };
 
+// Entries listed by one call of FolderReader::next, held by the reader until
+// its next call.
+struct ListedBatch {
+  const ListedEntry* entries = nullptr;
+  std::size_t count = 0;
+};
+
 // What admit() decided about one entry.
 struct Admission {
   bool candidate = false;
@@ -98,11 +105,12 @@ class FolderReader {
   // as an allocation of the caller's own would.
   virtual Outcome begin(FolderHandle folder, bool again) = 0;
 
-  // Reads the next entry: Ok with `entry` set, Nothing at the end (also when
-  // the folder vanished while it was read). Entries that are never
-  // candidates on this platform by their name or listed attributes alone
-  // (".", "..", hidden names) may be left out here.
-  virtual Outcome next(ListedEntry* entry) = 0;
+  // Reads the next entries, as many as the platform gives at once: Ok with
+  // `batch` holding at least one, Nothing at the end (also when the folder
+  // vanished while it was read). Entries that are never candidates on this
+  // platform by their name or listed attributes alone (".", "..", hidden
+  // names) may be left out here.
+  virtual Outcome next(ListedBatch* batch) = 0;
 
   // Ends the listing that begin started, whatever next returned.
   virtual void end() = 0;

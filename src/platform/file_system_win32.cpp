@@ -256,7 +256,8 @@ class Win32FolderReader final : public FolderReader {
     return Outcome{};
   }
 
-  Outcome next(ListedEntry* entry) override {
+  // One entry at a time: FIND_FIRST_EX_LARGE_FETCH already fetches many.
+  Outcome next(ListedBatch* batch) override {
     if (listing_ == INVALID_HANDLE_VALUE) return Outcome{Status::Nothing, 0};
     for (;;) {
       if (firstPending_) {
@@ -273,12 +274,13 @@ class Win32FolderReader final : public FolderReader {
         continue;
       }
       foundName_ = utf8FromWide(name);
-      entry->name = foundName_.c_str();
-      entry->nameLength = foundName_.size();
-      entry->kind = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? EntryKind::Link
+      entry_.name = foundName_.c_str();
+      entry_.nameLength = foundName_.size();
+      entry_.kind = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? EntryKind::Link
                     : (attributes & FILE_ATTRIBUTE_DIRECTORY)   ? EntryKind::Directory
                                                                 : EntryKind::Other;
-      entry->attributes = attributes;
+      entry_.attributes = attributes;
+      *batch = ListedBatch{&entry_, 1};
       return Outcome{};
     }
   }
@@ -295,6 +297,7 @@ class Win32FolderReader final : public FolderReader {
   WIN32_FIND_DATAW found_;
   bool firstPending_ = false;  // FindFirstFileExW already holds the first entry
   std::string foundName_;
+  ListedEntry entry_{};
 };
 
 std::unique_ptr<FolderReader> Win32FileSystem::newReader() {

@@ -12,6 +12,7 @@ struct PosixFolderReader::State {
   alignas(8) char buffer[32768];
   long length = 0;
   long at = 0;
+  ListedEntry entries[BATCH_ENTRIES];
   int fd = -1;
 };
 
@@ -28,7 +29,9 @@ Outcome PosixFolderReader::begin(FolderHandle folder, bool again) {
   return Outcome{};
 }
 
-Outcome PosixFolderReader::next(ListedEntry* entry) {
+// A buffer, or as much of it as a batch holds, at a time; hidden names only
+// are passed over.
+Outcome PosixFolderReader::next(ListedBatch* batch) {
   State& s = *state_;
   for (;;) {
     if (s.at == s.length) {
@@ -40,9 +43,9 @@ Outcome PosixFolderReader::next(ListedEntry* entry) {
         return atEnd ? Outcome{Status::Nothing, 0} : readFailed(errno);
       }
     }
-    const auto* d = reinterpret_cast<const dirent64*>(s.buffer + s.at);
-    s.at += d->d_reclen;
-    if (describeEntry(d->d_name, d->d_type, entry)) return Outcome{};
+    batch->entries = s.entries;
+    batch->count = describeBuffer(s.buffer, s.length, &s.at, s.entries);
+    if (batch->count != 0) return Outcome{};
   }
 }
 

@@ -12,6 +12,7 @@
 
 struct PosixFolderReader::State {
   DIR* dir = nullptr;
+  ListedEntry entry;
 };
 
 PosixFolderReader::PosixFolderReader() : state_(new State) {}
@@ -42,12 +43,16 @@ Outcome PosixFolderReader::begin(FolderHandle folder, bool) {
   return Outcome{};
 }
 
-Outcome PosixFolderReader::next(ListedEntry* entry) {
+// One entry at a time: the next readdir may overwrite the last one's name.
+Outcome PosixFolderReader::next(ListedBatch* batch) {
   for (;;) {
     errno = 0;
     const dirent* d = readdir(state_->dir);
     if (d == nullptr) return errno == 0 ? Outcome{Status::Nothing, 0} : readFailed(errno);
-    if (describeEntry(d->d_name, d->d_type, entry)) return Outcome{};
+    if (describeEntry(d->d_name, std::strlen(d->d_name), d->d_type, &state_->entry)) {
+      *batch = ListedBatch{&state_->entry, 1};
+      return Outcome{};
+    }
   }
 }
 

@@ -430,8 +430,8 @@ class GuardedReader final : public FolderReader {
     return Outcome{};
   }
 
-  Outcome next(ListedEntry* entry) override {
-    if (!guarded_) return plain_.next(entry);
+  Outcome next(ListedBatch* batch) override {
+    if (!guarded_) return plain_.next(batch);
     for (;;) {
       if (at_ == length_) {
         Outcome o = guard_.list(folder_, fromStart_, buffer_, &length_);
@@ -443,9 +443,9 @@ class GuardedReader final : public FolderReader {
         }
         if (length_ == 0) return Outcome{Status::Nothing, 0};
       }
-      const auto* d = reinterpret_cast<const dirent64*>(buffer_ + at_);
-      at_ += d->d_reclen;
-      if (describeEntry(d->d_name, d->d_type, entry)) return Outcome{};
+      batch->entries = entries_;
+      batch->count = describeBuffer(buffer_, length_, &at_, entries_);
+      if (batch->count != 0) return Outcome{};
     }
   }
 
@@ -463,6 +463,7 @@ class GuardedReader final : public FolderReader {
   alignas(8) char buffer_[HELPER_LIST_BYTES];
   long length_ = 0;
   long at_ = 0;
+  ListedEntry entries_[BATCH_ENTRIES];
 };
 
 }  // namespace

@@ -77,7 +77,25 @@ struct Level {
   GrowArray<char> names;                    // the admitted names, back to back
   GrowArray<Candidate> candidates;          // in listing order, linked in rank order
   std::uint32_t current = Candidate::NONE;  // the candidate in use
-  Folder folder;                            // its folder, while open
+  // How many candidates there are from the current one on in trial order,
+  // kept as it moves, so that a hand-out need not count them.
+  std::uint32_t remaining = 0;
+  // On to the next in trial order.
+  void advance() {
+    current = candidates[current].next;
+    --remaining;
+  }
+  void stop() {
+    current = Candidate::NONE;
+    remaining = 0;
+  }
+  // What `remaining` keeps, counted: for checks in debug builds.
+  std::uint32_t countRemaining() const {
+    std::uint32_t n = 0;
+    for (std::uint32_t j = current; j != Candidate::NONE; j = candidates[j].next) ++n;
+    return n;
+  }
+  Folder folder;  // its folder, while open
   FolderId id;
   bool idKnown = false;        // id was taken
   std::size_t pathLength = 0;  // of the walk's path up to this level's name

@@ -3,6 +3,7 @@
 void rankLevel(Level& lv, int lastPos, std::vector<std::uint32_t>& heads,
                std::vector<std::uint32_t>& tails) {
   // Most folders deep in a tree hold one match or none: nothing to order.
+  lv.remaining = static_cast<std::uint32_t>(lv.candidates.size());
   if (lv.candidates.size() <= 1) {
     lv.current = lv.candidates.empty() ? Candidate::NONE : 0;
     if (!lv.candidates.empty()) lv.candidates[0].next = Candidate::NONE;

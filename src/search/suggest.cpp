@@ -283,26 +283,30 @@ std::vector<std::string> closestInFolder(FileSystem& fs, std::string_view folder
   Scorer scorer(fragment, best);
   std::unique_ptr<FolderReader> reader = fs.newReader();
   if (reader->begin(handle, false).ok()) {
-    ListedEntry entry;
+    ListedBatch batch;
     Rank r;
+    std::size_t i = 0;
     // As the walk takes them, and only names that would be offered are
     // asked about, as that may cost a system call.
-    for (std::size_t i = 0; reader->next(&entry).ok(); ++i) {
-      std::string_view name(entry.name, entry.nameLength);
-      if (CandidateRule::isDotEntry(name) || !scorer.rank(name, i, &r) || !best.wouldTake(r)) {
-        continue;
+    while (reader->next(&batch).ok()) {
+      for (std::size_t b = 0; b < batch.count; ++b, ++i) {
+        const ListedEntry& entry = batch.entries[b];
+        std::string_view name(entry.name, entry.nameLength);
+        if (CandidateRule::isDotEntry(name) || !scorer.rank(name, i, &r) || !best.wouldTake(r)) {
+          continue;
+        }
+        Admission admission;
+        if (!rule.admit(fs, handle, entry, &admission).ok()) continue;
+        // A mount point's volume is known without touching what is mounted.
+        FolderId id;
+        std::uint64_t mounted = 0;
+        if (sameVolumeOnly && (fs.mountedVolume(handle, name, &mounted)
+                                   ? rule.keepsOutVolume(mounted)
+                                   : !fs.entryId(handle, name, &id).ok() || rule.keepsOut(id))) {
+          continue;
+        }
+        best.take(r, name);
       }
-      Admission admission;
-      if (!rule.admit(fs, handle, entry, &admission).ok()) continue;
-      // A mount point's volume is known without touching what is mounted.
-      FolderId id;
-      std::uint64_t mounted = 0;
-      if (sameVolumeOnly && (fs.mountedVolume(handle, name, &mounted)
-                                 ? rule.keepsOutVolume(mounted)
-                                 : !fs.entryId(handle, name, &id).ok() || rule.keepsOut(id))) {
-        continue;
-      }
-      best.take(r, name);
     }
     reader->end();
   }

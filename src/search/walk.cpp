@@ -11,6 +11,7 @@
 #include "search/walk.h"
 
 #include <algorithm>
+#include <cassert>
 #include <new>
 
 #include "search/match.h"
@@ -79,6 +80,7 @@ void Walk::startTask(WalkTask& task, const RangeStart& start) {
     lv.candidates[i].next = i + 1 < lv.candidates.size() ? i + 1 : Candidate::NONE;
   }
   lv.current = lv.candidates.empty() ? Candidate::NONE : 0;
+  lv.remaining = static_cast<std::uint32_t>(lv.candidates.size());
   // Only this walk reads them, now that they are its own: a wide list
   // handed on and on is then held once, not once more at every hand.
   std::string().swap(task.names);
@@ -240,7 +242,7 @@ Outcome Walk::listLevel(std::size_t L, bool bestOnly, bool rescan, bool* allExcl
   Level& parent = at(L - 1);
   lv.names.clear();
   lv.candidates.clear();
-  lv.current = Candidate::NONE;
+  lv.stop();
   lv.bestOnly = false;
   const std::string& fragment = plan_.fragments[L - 1];
 
@@ -251,47 +253,51 @@ Outcome Walk::listLevel(std::size_t L, bool bestOnly, bool rescan, bool* allExcl
   ListingGuard listing(*reader_);
 
   std::int32_t lastPos = 0;
-  ListedEntry entry;
-  while ((o = reader_->next(&entry)).ok()) {
-    std::string_view name(entry.name, entry.nameLength);
-    if (CandidateRule::isDotEntry(name)) continue;
-    int pos = matchPosition(name, fragment);
-    if (pos == 0 || (bestOnly && !lv.candidates.empty() && pos >= lastPos)) continue;
-    // --exclude and HOPDIR_EXCLUDE: never a candidate, so neither listed nor
-    // entered; tested only on names that match, before admitting. Whether
-    // one was a folder is asked only while nothing else is a candidate, for
-    // the message that says all were excluded.
-    if (plan_.rule.excludes(name)) {
-      Admission excluded;
-      if (!*allExcluded && !rescan && lv.candidates.empty()) {
-        *allExcluded = plan_.rule.admitIncluded(fs_, parent.folder.handle(), entry, &excluded).ok();
+  ListedBatch batch;
+  while ((o = reader_->next(&batch)).ok()) {
+    for (std::size_t b = 0; b < batch.count; ++b) {
+      const ListedEntry& entry = batch.entries[b];
+      std::string_view name(entry.name, entry.nameLength);
+      if (CandidateRule::isDotEntry(name)) continue;
+      int pos = matchPosition(name, fragment);
+      if (pos == 0 || (bestOnly && !lv.candidates.empty() && pos >= lastPos)) continue;
+      // --exclude and HOPDIR_EXCLUDE: never a candidate, so neither listed nor
+      // entered; tested only on names that match, before admitting. Whether
+      // one was a folder is asked only while nothing else is a candidate, for
+      // the message that says all were excluded.
+      if (plan_.rule.excludes(name)) {
+        Admission excluded;
+        if (!*allExcluded && !rescan && lv.candidates.empty()) {
+          *allExcluded =
+              plan_.rule.admitIncluded(fs_, parent.folder.handle(), entry, &excluded).ok();
+        }
+        continue;
       }
-      continue;
+      // The name test is nearly free; admitting may cost a system call.
+      Admission admission;
+      // A link's target, where it may be on such a mount, is told the same way.
+      Outcome a = withHandles(L - 1, [&] {
+        return plan_.rule.admitIncluded(fs_, parent.folder.handle(), entry, &admission);
+      });
+      if (a.status == Status::Skipped) {
+        std::string shown(path_, 0, parent.pathLength);
+        shown.push_back(plan_.separator);
+        shown.append(name);
+        a = noted(a, shown);
+      }
+      if (a.status == Status::Nothing) continue;
+      if (!a.ok()) return a;
+      if (bestOnly) {
+        lv.candidates.clear();
+        lv.names.clear();
+      }
+      Candidate c{static_cast<std::uint32_t>(lv.names.size()), Candidate::NONE,
+                  static_cast<std::uint16_t>(name.size()), static_cast<std::uint16_t>(pos),
+                  admission.viaLink};
+      lv.candidates.append(&c, 1);
+      lv.names.append(name.data(), name.size());
+      lastPos = bestOnly ? pos : std::max(lastPos, pos);
     }
-    // The name test is nearly free; admitting may cost a system call.
-    Admission admission;
-    // A link's target, where it may be on such a mount, is told the same way.
-    Outcome a = withHandles(L - 1, [&] {
-      return plan_.rule.admitIncluded(fs_, parent.folder.handle(), entry, &admission);
-    });
-    if (a.status == Status::Skipped) {
-      std::string shown(path_, 0, parent.pathLength);
-      shown.push_back(plan_.separator);
-      shown.append(name);
-      a = noted(a, shown);
-    }
-    if (a.status == Status::Nothing) continue;
-    if (!a.ok()) return a;
-    if (bestOnly) {
-      lv.candidates.clear();
-      lv.names.clear();
-    }
-    Candidate c{static_cast<std::uint32_t>(lv.names.size()), Candidate::NONE,
-                static_cast<std::uint16_t>(name.size()), static_cast<std::uint16_t>(pos),
-                admission.viaLink};
-    lv.candidates.append(&c, 1);
-    lv.names.append(name.data(), name.size());
-    lastPos = bestOnly ? pos : std::max(lastPos, pos);
   }
   if (o.status == Status::Skipped) {
     // Given up part way: the folder yields nothing, as an empty one.
@@ -342,7 +348,7 @@ void Walk::backUp() {
   at(L - 1).yielded = at(L - 1).yielded || lv.yielded;
   at(L - 1).deepest = std::max(at(L - 1).deepest, lv.deepest);
   lv.folder.reset();
-  lv.current = lv.candidates[lv.current].next;
+  lv.advance();
   level_ = L;
 }
 
@@ -391,11 +397,8 @@ std::shared_ptr<WalkTask> Walk::rangeFrom(std::size_t D, std::uint32_t first) {
 void Walk::handOut() try {
   for (std::size_t D = root_; D <= level_ && at(D - 1).links == 0; ++D) {
     Level& lv = at(D);
-    std::size_t untried = 0;
-    for (std::uint32_t j = lv.candidates[lv.current].next; j != Candidate::NONE;
-         j = lv.candidates[j].next) {
-      ++untried;
-    }
+    const std::size_t untried = lv.remaining - 1;
+    assert(lv.countRemaining() == lv.remaining);
     if (untried == 0) continue;
     // The later half goes, at least one; of a very wide list only a part of
     // its end, as each walk that is handed a part keeps its list until it
@@ -406,6 +409,7 @@ void Walk::handOut() try {
     for (std::size_t k = 0; k < keep; ++k) cut = lv.candidates[cut].next;
     std::shared_ptr<WalkTask> task = rangeFrom(D, lv.candidates[cut].next);
     lv.candidates[cut].next = Candidate::NONE;
+    lv.remaining = static_cast<std::uint32_t>(keep + 1);
     // Should it fail, the range waits in the level's list of handed ranges
     // for the search's thread to take it up there.
     handOut_->hand(std::move(task));
@@ -426,9 +430,10 @@ void Walk::giveBackRest() {
     if (first == Candidate::NONE) continue;
     rangeFrom(D, first);
     if (D == level_) {
-      lv.current = Candidate::NONE;
+      lv.stop();
     } else {
       lv.candidates[lv.current].next = Candidate::NONE;
+      lv.remaining = 1;
     }
   }
 }
@@ -444,13 +449,17 @@ void Walk::dropLevelBelow() {
   Level& below = at(level_);
   below.names.clear();
   below.candidates.clear();
-  below.current = Candidate::NONE;
+  below.stop();
   below.bestOnly = false;
   --level_;
   at(level_).folder.reset();
 }
 
-void Walk::undoFound() { at(level_).current = found_; }
+void Walk::undoFound() {
+  Level& lv = at(level_);
+  lv.current = found_;
+  ++lv.remaining;
+}
 
 void Walk::unhand(std::shared_ptr<WalkTask> range, Blame before) {
   // It was the last of the list it comes back to: no room is needed.
@@ -475,7 +484,7 @@ std::optional<WalkStep> Walk::rankRest() {
     lv.names.append(tried.data(), tried.size());
     lv.candidates.clear();
     lv.candidates.append(&best, 1);
-    lv.current = Candidate::NONE;
+    lv.stop();
     lv.bestOnly = true;
     throw;
   }
@@ -488,7 +497,7 @@ std::optional<WalkStep> Walk::rankRest() {
   }
   if (!o.ok()) return fail("list", at(level_ - 1).pathLength, o);
   if (lv.current != Candidate::NONE && lv.name(lv.candidates[lv.current]) == tried) {
-    lv.current = lv.candidates[lv.current].next;
+    lv.advance();
   }
   return std::nullopt;
 }
@@ -499,9 +508,10 @@ std::optional<WalkStep> Walk::checkCandidate(const Candidate& c) {
   Level& lv = at(level_);
   const std::uint32_t tried = lv.current;
   Outcome o = checkFound(level_, c);
-  lv.current = c.next;
+  lv.advance();
   if (givesBack(o)) {
     lv.current = tried;
+    ++lv.remaining;
     giveBackRest();
     return std::nullopt;
   }
@@ -524,13 +534,13 @@ std::optional<WalkStep> Walk::enterCandidate(const Candidate& c, int links) {
   if (plan_.rule.keepsToOneVolume() && !c.viaLink && ensureOpen(level_ - 1).ok() &&
       fs_.mountedVolume(at(level_ - 1).folder.handle(), lv.name(c), &volume) &&
       plan_.rule.keepsOutVolume(volume)) {
-    lv.current = c.next;
+    lv.advance();
     return std::nullopt;
   }
   FolderHandle handle = NO_FOLDER;
   Outcome o = openCandidate(level_, c, &handle);
   if (o.status == Status::Nothing) {
-    lv.current = c.next;
+    lv.advance();
     return std::nullopt;
   }
   if (givesBack(o)) {
@@ -547,14 +557,14 @@ std::optional<WalkStep> Walk::enterCandidate(const Candidate& c, int links) {
   if (known) {
     o = noted(fs_.folderId(handle, &id), path_.size());
     if (o.status == Status::Nothing) {
-      lv.current = c.next;
+      lv.advance();
       return std::nullopt;
     }
     if (!o.ok()) return fail("identify", path_.size(), o);
     // Only a route through links may skip a folder met before: the blame
     // then counts the same whichever walk met it first.
     if (plan_.rule.keepsOut(id) || (links > 0 && skipsAsFailed(id, links))) {
-      lv.current = c.next;
+      lv.advance();
       return std::nullopt;
     }
   }
@@ -577,7 +587,7 @@ std::optional<WalkStep> Walk::enterCandidate(const Candidate& c, int links) {
     throw;
   }
   if (o.status == Status::Nothing) {
-    at(level_).current = Candidate::NONE;
+    at(level_).stop();
   } else if (givesBack(o)) {
     dropLevelBelow();
     giveBackRest();
@@ -621,7 +631,7 @@ WalkStep Walk::searchStep() {
   if (scanPending_) {
     Outcome o = scanLevel(1, last == 1 && !plan_.wantAll, false);
     scanPending_ = false;
-    if (o.status == Status::Nothing) at(1).current = Candidate::NONE;
+    if (o.status == Status::Nothing) at(1).stop();
     if (!o.ok() && o.status != Status::Nothing) return fail("list", at(0).pathLength, o);
   }
   for (;;) {
@@ -658,7 +668,7 @@ WalkStep Walk::searchStep() {
     path_.push_back(plan_.separator);
     path_.append(lv.name(c));
     if (links > MAX_LINKS) {
-      lv.current = c.next;
+      lv.advance();
       continue;
     }
     std::optional<WalkStep> step = level_ == last ? checkCandidate(c) : enterCandidate(c, links);

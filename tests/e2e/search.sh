@@ -100,6 +100,22 @@ for i in $(seq -w 1 20); do cd "L$i$pad" || exit 1; done
 check_long "start beyond PATH_MAX" .tai
 cd "$work" || exit 1
 
+# Names of every length a folder can hold, listed a buffer at a time: each
+# name's length is read from its record, padded differently at each length;
+# and many short names, more to a buffer than one batch of entries holds.
+mkdir lengths && cd lengths || exit 1
+for n in $(seq 1 255); do mkdir "$(printf 'n%*s' "$((n - 1))" '' | tr ' ' x)"; done
+seq -f 'n%04g' 1 3000 | xargs mkdir
+want=$(find . -mindepth 1 -maxdepth 1 -type d | sed "s|^\.|$top/lengths|" | sort)
+got=$("$bin" -l .n 2>&1 | sort)
+if [ "$got" = "$want" ]; then
+  echo "ok: names of every length, and many, listed whole"
+else
+  echo "FAIL: names of every length, and many, listed whole: $(diff <(echo "$want") <(echo "$got") | head -5)"
+  failures=$((failures + 1))
+fi
+cd "$work" || exit 1
+
 # Out of memory: a message and exit code 1, not a crash. Address space is
 # capped well below what 20,000 long matching names need; a sanitizer build
 # needs far more than that for itself, so only a static binary is tried.

@@ -25,13 +25,18 @@ class FakeFileSystem::Reader final : public FolderReader {
     return Outcome{};
   }
 
-  Outcome next(ListedEntry* entry) override {
+  // A few entries at a time, as a real listing gives a buffer's worth.
+  Outcome next(ListedBatch* batch) override {
     Lock lock(files_.mutex_);
     Open& open = files_.openOf(folder_);
     if (open.listAt >= dir_->entries.size()) return Outcome{Status::Nothing, 0};
-    // A copy: the tree may change under another thread before the next call.
-    name_ = dir_->entries[open.listAt++];
-    *entry = ListedEntry{name_.c_str(), name_.size(), EntryKind::Unknown, 0};
+    std::size_t n = 0;
+    for (; n < BATCH && open.listAt < dir_->entries.size(); ++n) {
+      // A copy: the tree may change under another thread before the next call.
+      names_[n] = dir_->entries[open.listAt++];
+      entries_[n] = ListedEntry{names_[n].c_str(), names_[n].size(), EntryKind::Unknown, 0};
+    }
+    *batch = ListedBatch{entries_, n};
     return Outcome{};
   }
 
@@ -44,7 +49,9 @@ class FakeFileSystem::Reader final : public FolderReader {
   FakeFileSystem& files_;
   FolderHandle folder_ = NO_FOLDER;
   const FakeDir* dir_ = nullptr;  // map nodes stay put through renames
-  std::string name_;
+  static constexpr std::size_t BATCH = 3;
+  std::string names_[BATCH];
+  ListedEntry entries_[BATCH];
 };
 
 FakeFileSystem::FakeFileSystem() { reset(); }

@@ -143,13 +143,17 @@ class Win32Tree : public ::testing::Test {
     std::map<std::string, Listed> entries;
     std::unique_ptr<FolderReader> reader = files->newReader();
     EXPECT_EQ(reader->begin(folder, again).status, Status::Ok);
-    ListedEntry entry;
+    ListedBatch batch;
     Outcome outcome;
-    while ((outcome = reader->next(&entry)).ok()) {
-      Listed& listed = entries[std::string(entry.name, entry.nameLength)];
-      listed.kind = entry.kind;
-      listed.attributes = entry.attributes;
-      listed.admitted = files->admit(folder, entry, &listed.admission).status;
+    while ((outcome = reader->next(&batch)).ok()) {
+      EXPECT_GT(batch.count, 0u);
+      for (std::size_t i = 0; i < batch.count; ++i) {
+        const ListedEntry& entry = batch.entries[i];
+        Listed& listed = entries[std::string(entry.name, entry.nameLength)];
+        listed.kind = entry.kind;
+        listed.attributes = entry.attributes;
+        listed.admitted = files->admit(folder, entry, &listed.admission).status;
+      }
     }
     EXPECT_EQ(outcome.status, Status::Nothing);
     reader->end();
