@@ -33,8 +33,8 @@ unset ENV BASH_ENV HISTFILE INPUTRC
 # starts generating them in the background, which would write into the home
 # after its removal.
 mkdir -p "$XDG_DATA_HOME/fish/generated_completions" || exit 1
-# The cases every shell runs, for its runner to read.
-export T_TABLE=$src/tests/shell/table.txt
+# The cases every shell runs, and those of ci, for its runner to read.
+export T_TABLE=$src/tests/shell/table.txt T_PICKS=$src/tests/shell/picks.txt
 
 tree=$src/tests/shell/tree.sh
 # The hostile-name tree, for every runner to make, and a stand-in for
