@@ -206,6 +206,31 @@ TEST_F(Init, InitsFailuresAreMessagesWithExitCodeOne) {
   }
 }
 
+TEST_F(Init, HelpListsEveryShellInTheListsOrderWithinEightyColumns) {
+  FakeRun help = fakeRun({"--help"});
+  // The words after the option's text, up to the next option.
+  const std::size_t from = help.out.find("defines c and ci:");
+  const std::size_t to = help.out.find("--cmd NAME");
+  ASSERT_LT(from, to);
+  std::vector<std::string> listed;
+  std::string word;
+  for (char c : help.out.substr(from + 17, to - from - 17) + " ") {
+    if (c == ' ' || c == ',' || c == '\n') {
+      if (!word.empty()) listed.push_back(word);
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  std::vector<std::string> names;
+  for (const ShellRow& row : shellRows()) names.emplace_back(row.name);
+  EXPECT_EQ(listed, names);
+  std::size_t start = 0;
+  for (std::size_t end; (end = help.out.find('\n', start)) != std::string::npos; start = end + 1) {
+    EXPECT_LT(end - start, 80U) << help.out.substr(start, end - start);
+  }
+}
+
 TEST_F(Init, HelpShowsInitAndTheStartUpLinesButNoPlace) {
   FakeRun help = fakeRun({"--help"});
   for (const char* text : {"--init SHELL", "--cmd NAME", "eval \"$(hopdir --init bash)\"",
