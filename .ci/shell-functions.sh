@@ -35,7 +35,7 @@ shellcheck --enable=all shell/hopdir-keys.bash
 zsh -n shell/hopdir-keys.zsh
 fish --no-execute shell/hopdir-keys.fish
 shellcheck -s sh tests/shell/cases.sh tests/shell/tree.sh tests/shell/stub/hopdir
-shellcheck tests/shell/run.sh tests/shell/settings.sh tests/shell/init.sh tests/shell/install.sh \
+shellcheck -x tests/shell/run.sh tests/shell/settings.sh tests/shell/init.sh tests/shell/install.sh \
   tests/shell/keys.sh tests/shell/quote.sh
 
 echo "== man page lint"
