@@ -17,6 +17,12 @@ class Init : public FakeTest {
   void SetUp() override { fakeTree({"/init", "/srv/init"}); }
 };
 
+// What --init csh says: the shells of shell/shells.txt, in its order, each
+// with its other names.
+constexpr const char* NO_CSH =
+    "hopdir: --init \"csh\": no such shell. The shells: bash, zsh, sh (dash, ksh, mksh), fish, "
+    "tcsh, elvish, xonsh, nu (nushell), powershell (pwsh), cmd.";
+
 // The pieces, their placeholder made c.
 std::string pieces(std::initializer_list<const char*> names) {
   std::string text;
@@ -162,9 +168,7 @@ TEST(ShellInit, RefusesNamesAShellCannotGiveAFunction) {
 TEST(ShellInit, AnUnknownShellIsRefusedWithTheNamesOfThoseThereAre) {
   ShellInit init = shellInit("csh", "c");
   EXPECT_FALSE(init.ok);
-  EXPECT_EQ(init.text,
-            "hopdir: --init \"csh\": no such shell. The shells: bash, zsh, sh (dash, ksh, mksh), "
-            "fish, tcsh, elvish, xonsh, nu (nushell), powershell (pwsh), cmd.");
+  EXPECT_EQ(init.text, NO_CSH);
 }
 
 TEST_F(Init, InitIsAnOptionAndInitAFragment) {
@@ -186,9 +190,7 @@ TEST_F(Init, InitsFailuresAreMessagesWithExitCodeOne) {
     const char* console;
   };
   const Case cases[] = {
-      {{"--init", "csh"},
-       "hopdir: --init \"csh\": no such shell. The shells: bash, zsh, sh (dash, "
-       "ksh, mksh), fish, tcsh, elvish, xonsh, nu (nushell), powershell (pwsh), cmd."},
+      {{"--init", "csh"}, NO_CSH},
       {{"--init", "bash", "--cmd", "fi"},
        "hopdir: --cmd \"fi\": bash cannot make it a function: it is a word of its own."},
       {{"--cmd", "j"}, "hopdir: --cmd needs --init SHELL. Try 'hopdir --help'."},
