@@ -35,7 +35,7 @@ shellcheck --enable=all shell/hopdir-keys.bash
 zsh -n shell/hopdir-keys.zsh
 fish --no-execute shell/hopdir-keys.fish
 shellcheck -s sh tests/shell/cases.sh tests/shell/tree.sh tests/shell/stub/hopdir
-shellcheck tests/shell/run.sh tests/shell/settings.sh tests/shell/init.sh tests/shell/install.sh \
+shellcheck -x tests/shell/run.sh tests/shell/settings.sh tests/shell/init.sh tests/shell/install.sh \
   tests/shell/keys.sh tests/shell/quote.sh
 
 echo "== man page lint"
@@ -83,23 +83,22 @@ dpkg-deb --info "$deb"
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg -x "$deb" "$root/pkg"
-# Exactly these files, where docs/install.md says.
-expected='usr/bin/hopdir
-usr/share/doc/hopdir/changelog.gz
-usr/share/doc/hopdir/copyright
-usr/share/hopdir/hopdir-complete.bash
-usr/share/hopdir/hopdir-complete.zsh
-usr/share/hopdir/hopdir-keys.bash
-usr/share/hopdir/hopdir-keys.fish
-usr/share/hopdir/hopdir-keys.zsh
-usr/share/hopdir/hopdir.elv
-usr/share/hopdir/hopdir.fish
-usr/share/hopdir/hopdir.nu
-usr/share/hopdir/hopdir.sh
-usr/share/hopdir/hopdir.tcsh
-usr/share/hopdir/hopdir.xsh
-usr/share/lintian/overrides/hopdir
-usr/share/man/man1/hopdir.1.gz'
+# Exactly these files, where docs/install.md says: the shells' those that
+# shell/shells.txt installs.
+src=$PWD
+# shellcheck source=tests/shell/manifest.sh
+source tests/shell/manifest.sh
+shared=()
+package_files() {
+  local entry
+  for entry in $5; do
+    case $entry in bin:*) ;; *) shared+=("usr/share/hopdir/${entry%%=*}") ;; esac
+  done
+}
+each_shell package_files
+expected=$(printf '%s\n' usr/bin/hopdir usr/share/doc/hopdir/changelog.gz \
+  usr/share/doc/hopdir/copyright "${shared[@]}" usr/share/lintian/overrides/hopdir \
+  usr/share/man/man1/hopdir.1.gz | LC_ALL=C sort -u)
 found=$(cd "$root/pkg" && find . -type f -printf '%P\n' | LC_ALL=C sort)
 if [ "$found" != "$expected" ]; then
   printf 'package files:\n%s\nexpected:\n%s\n' "$found" "$expected"

@@ -9,11 +9,13 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/options.h"
+#include "cli/shell_files.h"
 #include "cli/shell_init.h"
 #include "cli/start_folder.h"
 #include "cli/typed.h"
@@ -67,7 +69,9 @@ WalkSettings walkSettings(Terminal& terminal, const Options& options) {
 constexpr const char* BANNER = "hopdir " HOPDIR_VERSION " - change directory by abbreviations";
 constexpr const char* NOT_FOUND = "Sorry, similar names not found.";
 
-constexpr const char* HELP =
+// The help up to the list of the shells, which shell/shells.txt gives
+// (helpText), and from there.
+constexpr const char* HELP_HEAD =
     "Usage: hopdir [OPTION]... FRAGMENT...\n"
     "Prints \"cd PATH\" for the first folder path whose names contain the\n"
     "fragments, one fragment per level, searched from the root. A first\n"
@@ -86,8 +90,9 @@ constexpr const char* HELP =
     "                      [...]); repeatable, beside the list in HOPDIR_EXCLUDE\n"
     "      --one-file-system\n"
     "                      enter no folder on another file system than the start's\n"
-    "      --init SHELL    print the shell code that defines c and ci: bash, zsh,\n"
-    "                      sh, fish, tcsh, elvish, xonsh, nu, powershell, cmd\n"
+    "      --init SHELL    print the shell code that defines c and ci:";
+constexpr const char* HELP_TAIL =
+    "\n"
     "      --cmd NAME      with --init: name them NAME and NAMEi instead\n"
     "  -h, --help          show this help\n"
     "  -V, --version       show the version\n"
@@ -105,6 +110,27 @@ constexpr const char* HELP =
     "in bash, zsh and fish, Alt-j makes the fragments at the cursor a path\n"
     "(HOPDIR_KEY='' before the line leaves that key out).\n"
     "The other shells, and more: \"man hopdir\".\n";
+
+// The help, the shells that --init takes listed in the order of shell/shells.txt
+// and wrapped below the option's text.
+std::string helpText() {
+  constexpr std::size_t WIDTH = 79;
+  constexpr std::string_view INDENT = "                      ";
+  std::string text = HELP_HEAD;
+  std::size_t column = text.size() - text.rfind('\n') - 1;
+  std::span<const ShellRow> rows = shellRows();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    std::string word = std::string(rows[i].name) + (i + 1 < rows.size() ? "," : "");
+    if (column + 1 + word.size() > WIDTH) {
+      text.append("\n").append(INDENT).append(word);
+      column = INDENT.size() + word.size();
+    } else {
+      text.append(" ").append(word);
+      column += 1 + word.size();
+    }
+  }
+  return text.append(HELP_TAIL);
+}
 
 // The banner and a line of usage, for a run without fragments.
 int showUsage(const FileSystem& files, Terminal& terminal) {
@@ -334,7 +360,7 @@ int searchMode(FileSystem& files, Terminal& terminal, const Options& options,
 int run(FileSystem& files, Terminal& terminal, int argc, char** argv) {
   Options options = parseOptions(argc, argv);
   if (refuseOptions(terminal, options)) return 1;
-  if (options.help) return writeOut(terminal, HELP);
+  if (options.help) return writeOut(terminal, helpText());
   if (options.version) return writeOut(terminal, "hopdir " HOPDIR_VERSION "\n");
   if (!options.init.empty() || !options.cmd.empty()) return writeInit(terminal, options, argc);
   // argv[0] is the program; a caller may pass no argument vector at all.

@@ -13,9 +13,6 @@ set root (cd $root; and pwd -P)
 set -g fails 0
 set -g rc 0
 set -g got ''
-set -g first ''
-set -g second ''
-set -g nothing ''
 
 function fail
     printf 'FAIL: %s\n' $argv[1] >&2
@@ -153,37 +150,9 @@ function stub
     test $argv[2] -le 1; or not test -s $tmp/err
     or fail "c x, hopdir exiting with $argv[2]: wrote to standard error"
 end
-# The cases every shell runs (tests/shell/table.txt), those of each name
-# once for every name of the tree.
-for table_line in (string match -v -r '^(#|$)' <$T_TABLE)
-    set -l fields (string replace -a -- '{root}' $root (string split -- ' | ' $table_line))
-    set fields (string replace -a -- '{tab}' \t $fields)
-    set fields (string replace -a -- '{empty}' '' $fields)
-    if string match -q 'each *' -- $fields[1]
-        set fields[1] (string replace 'each ' '' -- $fields[1])
-        # A name may hold a line feed, which a command substitution would
-        # split at: the row is fish code, each name in it escaped.
-        for table_name in $names
-            set -l frag $table_name
-            string match -q -r -- '\\\\' $table_name
-            and set frag (string replace -r -- '\\\\.*' '' $table_name)
-            set -l row (string escape -- $fields |
-                string replace -a -- '{name}' "'$(string escape -- $table_name)'" |
-                string replace -a -- '{frag}' "'$(string escape -- $frag)'")
-            eval $row
-        end
-    else
-        $fields
-    end
-end
-set -e table_line table_name
-cd $root
-
-# ci on a terminal, typed at as a user would: with fzf and with the
-# numbered menu (fzf kept off PATH). Each hostile name is the second of two
-# choices, so a pick that fell back to the first would show. fzf's preview
-# lists the folder under the cursor, the hostile one's too, whose name must
-# not run there.
+# The folders of ci's cases (picks.txt) and the completion's: each hostile
+# name the second of two choices, so a pick that fell back to the first
+# would show.
 mkdir $tmp/nofzf
 ln -s (command -s hopdir) (command -s sh) $tmp/nofzf/
 set -l i 0
@@ -212,53 +181,58 @@ function pick
     # With pwd's line end.
     set -g got (string collect -N <$tmp/at)
 end
-if test -n "$termpy"
+# answer MODE NAME STEP...: how NAME is answered in MODE, for picks. Esc
+# and Enter at once are one key to fish's read, which reads on: the menu
+# here has no escape.
+function answer
+    test "$argv[1..2]" = 'menu escape'; and return
+    printf '%s\n' $argv[3..] >$tmp/answer-$argv[1]-$argv[2]
+end
+# picks NAME CODE FOLDER DIR ARG...: ci ARG... in DIR, answered as NAME in
+# each mode that has that answer ("-": nothing typed, in both), must exit
+# with CODE in FOLDER.
+function picks
+    test -n "$termpy"; or return 0
     for mode in fzf menu
-        if test $mode = fzf
-            set -g first 'expect ci>'\n'expect 2/2'\n'send \r'
-            set -g second 'expect ci>'\n'expect 2/2'\n'send \x1b[A'\n'expect peek'\n'send \r'
-            set -g nothing 'expect ci>'\n'expect 2/2'\n'send \x1b'
-        else
-            set -g first 'expect Number'\n'send 1\r'
-            set -g second 'expect Number'\n'send 2\r'
-            set -g nothing 'expect Number'\n'send \r' 'expect Number'\n'send 3\r' \
-                'expect Number'\n'send x\r'
+        set -l steps ''
+        if test $argv[1] != -
+            test -e $tmp/answer-$mode-$argv[1]; or continue
+            set steps (string collect -N <$tmp/answer-$mode-$argv[1])
         end
-        set -l i 0
-        for name in $names
-            set i (math $i + 1)
-            pick $mode $second $tmp/pick/$i .z
-            test "$rc" = 0; and test "$got" = $tmp/pick/$i/_z$name\n
-            or fail "ci picking [_z$name] ($mode): exit code $rc, in [$got]"
-            # Below a folder named first, as in c.
-            pick $mode $second $tmp $tmp/pick/$i z
-            test "$rc" = 0; and test "$got" = $tmp/pick/$i/_z$name\n
-            or fail "ci DIR picking [_z$name] ($mode): exit code $rc, in [$got]"
-        end
-        pick $mode $second $tmp/pick 1/ z
-        test "$rc" = 0; and test "$got" = $tmp/pick/1/'_z$(touch canary)'\n
-        or fail "ci 1/ z ($mode): exit code $rc, in [$got]"
-        pick $mode $first $tmp/pick/1 .z
-        test "$rc" = 0; and test "$got" = $tmp/pick/1/'z first'\n
-        or fail "ci picking the first ($mode): exit code $rc, in [$got]"
-        # Nothing chosen: Esc, an empty line, a number out of range.
-        for steps in $nothing
-            pick $mode $steps $tmp/pick/2 .z
-            test "$rc" = 1; and test "$got" = $tmp/pick/2\n
-            or fail "ci choosing nothing ($mode, $steps): exit code $rc, in [$got]"
-        end
-        # One path is taken without asking; none is a failure.
-        pick $mode '' $tmp/pick/3 '._z('
-        test "$rc" = 0; and test "$got" = $tmp/pick/3/'_z(touch canary)'\n
-        or fail "ci with one choice ($mode): exit code $rc, in [$got]"
-        pick $mode '' $tmp -C $tmp/pick/3 '_z('
-        test "$rc" = 0; and test "$got" = $tmp/pick/3/'_z(touch canary)'\n
-        or fail "ci -C DIR ($mode): exit code $rc, in [$got]"
-        pick $mode '' $tmp/pick/2 .zzz
-        test "$rc" = 1; and test "$got" = $tmp/pick/2\n
-        or fail "ci zzz ($mode): exit code $rc, in [$got]"
+        pick $mode $steps $argv[4..]
+        test "$rc" = $argv[2]; and test "$got" = $argv[3]\n
+        or fail "ci $argv[5..] ($mode, $argv[1]): exit code $rc, in [$got]"
     end
 end
+# The cases every shell runs (tests/shell/table.txt) and ci's (picks.txt),
+# those of each name once for every name of the tree.
+for table_line in (cat $T_TABLE $T_PICKS | string match -v -r '^(#|$)')
+    set -l fields (string replace -a -- '{root}' $root (string split -- ' | ' $table_line))
+    set fields (string replace -a -- '{pick}' $tmp/pick $fields)
+    set fields (string replace -a -- '{tab}' \t $fields)
+    set fields (string replace -a -- '{empty}' '' $fields)
+    if string match -q 'each *' -- $fields[1]
+        set fields[1] (string replace 'each ' '' -- $fields[1])
+        # A name may hold a line feed, which a command substitution would
+        # split at: the row is fish code, each name in it escaped.
+        set -l i 0
+        for table_name in $names
+            set i (math $i + 1)
+            set -l frag $table_name
+            string match -q -r -- '\\\\' $table_name
+            and set frag (string replace -r -- '\\\\.*' '' $table_name)
+            set -l row (string escape -- $fields |
+                string replace -a -- '{name}' "'$(string escape -- $table_name)'" |
+                string replace -a -- '{frag}' "'$(string escape -- $frag)'" |
+                string replace -a -- '{i}' $i)
+            eval $row
+        end
+    else
+        $fields
+    end
+end
+set -e table_line table_name
+cd $root
 
 # fish's completion through complete -C. Where it would set the line, a
 # stand-in keeps the line, which then runs as fish reads it: every hostile

@@ -113,8 +113,10 @@ let root = $"($tmp)/tree"
 mkdir $root $"($tmp)/stub"
 let root = ($root | path expand)
 $env.TMPDIR = $tmp
-# Less the one that nushell sets after a failed program, as sh sets $?.
-let env_before = ($env | columns | where $it != LAST_EXIT_CODE | sort)
+# Less the one that nushell sets after a failed program, as sh sets $?,
+# and OLDPWD, which its cd sets, as sh's does (an environment may start
+# without it).
+let env_before = ($env | columns | where $it not-in [LAST_EXIT_CODE OLDPWD] | sort)
 
 # The tree's names, as bytes: one that is not UTF-8 cannot be a nushell
 # string, and c must refuse it.
@@ -191,7 +193,7 @@ with-env {PATH: ($env.PATH | prepend $"($tmp)/stub"), STUB_OUT: $"($tmp)/stub/ou
   }
 }
 
-let env_after = ($env | columns | where $it != LAST_EXIT_CODE | sort)
+let env_after = ($env | columns | where $it not-in [LAST_EXIT_CODE OLDPWD] | sort)
 if $env_before != $env_after {
   fail $tmp $"variables of the environment came or went: ($env_before | append $env_after | uniq --unique | to nuon)"
 }

@@ -17,8 +17,9 @@ root=$tmp/tree
 mkdir "$root" "$tmp/decoy" || exit 1
 root=$(cd "$root" && pwd -P) || exit 1
 fails=0
-rc=0 got='' name='' want='' text='' saved='' opts='' defs='' first='' second='' none='' opt='' i=0 word=''
-line='' rest='' field='' kind='' rest2='' cell_name='' cell_frag=''
+rc=0 got='' name='' want='' text='' saved='' opts='' defs='' first='' opt='' i=0 word=''
+line='' rest='' field='' kind='' rest2='' cell_name='' cell_frag='' cell_i=''
+table='' mode='' p_answer='' p_code='' p_folder='' p_dir=''
 tab=$(printf '\t')
 
 fail() {
@@ -219,76 +220,9 @@ stub() {
   unset STUB_RC STUB_OUT
   [ "$2" -le 1 ] || ! [ -s "$tmp/err" ] || fail "c x, hopdir exiting with $2: wrote to standard error"
 }
-# $field with every $1 in it made $2, left to right.
-put() {
-  rest2=$field field=''
-  while :; do
-    case $rest2 in
-      *"$1"*) field=$field${rest2%%"$1"*}$2 rest2=${rest2#*"$1"} ;;
-      *) field=$field$rest2 && break ;;
-    esac
-  done
-}
-# table_line LINE NAME FRAG: runs the case of one line of the table, NAME
-# and FRAG in place of {name} and {frag}.
-table_line() {
-  rest=$1 cell_name=$2 cell_frag=$3
-  set --
-  while :; do
-    field=${rest%%" | "*}
-    put '{root}' "$root"
-    put '{tab}' "$tab"
-    put '{empty}' ''
-    put '{name}' "$cell_name"
-    put '{frag}' "$cell_frag"
-    set -- "$@" "$field"
-    case $rest in
-      *" | "*) rest=${rest#*" | "} ;;
-      *) break ;;
-    esac
-  done
-  kind=$1
-  shift
-  "$kind" "$@"
-}
-# The cases every shell runs (tests/shell/table.txt), those of each name
-# once for every name of the tree.
-while IFS= read -r line <&3; do
-  case $line in
-    '#'* | '') ;;
-    'each '*) for name; do table_line "${line#each }" "$name" "${name%%\\*}"; done ;;
-    *) table_line "$line" '' '' ;;
-  esac
-done 3<"$T_TABLE"
-
-# zsh: a cd hook's output reaches the caller, and cdpath, tied to CDPATH,
-# stays as it was: set, set empty or unset.
-if [ -n "${ZSH_VERSION-}" ]; then
-  cd "$root" || exit 1
-  chpwd() { printf 'hook in %s\n' "${PWD##*/}"; }
-  c '.lvl one' >"$tmp/out"
-  rc=$?
-  unset -f chpwd
-  slurp "$tmp/out"
-  [ "$rc" -eq 0 ] && [ "$text" = "hook in lvl one$nl" ] || fail "zsh: chpwd printed [$text]"
-  saved=$CDPATH
-  # shellcheck disable=SC2154
-  for opt in 'cdpath=()' 'cdpath=("")' 'CDPATH=/x:' 'unset CDPATH'; do
-    eval "$opt"
-    want=$(typeset -p CDPATH cdpath 2>&1)
-    try_c '.a;b'
-    text=$(typeset -p CDPATH cdpath 2>&1)
-    [ "$text" = "$want" ] || fail "zsh: after $opt, c left [$text], not [$want]"
-    try_c "$root/a;b"
-    text=$(typeset -p CDPATH cdpath 2>&1)
-    [ "$text" = "$want" ] || fail "zsh: after $opt, c PATH left [$text], not [$want]"
-  done
-  CDPATH=$saved
-  export CDPATH
-fi
-
-# Each hostile name is the second of two choices for ci and the completion,
-# so a pick that fell back to the first would show.
+# The folders of ci's cases (picks.txt) and the completion's: each hostile
+# name the second of two choices, so a pick that fell back to the first
+# would show.
 mkdir "$tmp/nofzf" || exit 1
 ln -s "$(command -v hopdir)" "$(command -v awk)" "$tmp/nofzf/" || exit 1
 i=0
@@ -317,63 +251,108 @@ pick() {
   slurp "$tmp/at"
   got=${text%"$nl"x"$nl"}
 }
-# ci on a terminal, typed at as a user would: with fzf and with the
-# numbered menu (fzf kept off PATH). fzf's preview lists the folder under
-# the cursor, the hostile one's too, whose name must not run there.
-if [ -n "$termpy" ]; then
-  for opt in fzf menu; do
-    case $opt in
-      fzf) first='expect ci>
-expect 2/2
-send \r' second='expect ci>
-expect 2/2
-send \x1b[A
-expect peek
-send \r' none='expect ci>
-expect 2/2
-send \x1b' ;;
-      *) first='expect Number
-send 1\r' second='expect Number
-send 2\r' none='expect Number
-send \x1b\r' ;;
-    esac
-    i=0
-    for name; do
-      i=$((i + 1))
-      pick "$opt" "$second" "$tmp/pick/$i" .z
-      [ "$rc" -eq 0 ] && [ "$got" = "$tmp/pick/$i/_z$name" ] ||
-        fail "ci picking [_z$name] ($opt): exit code $rc, in [$got]"
-      # Below a folder named first, as in c.
-      pick "$opt" "$second" "$tmp" "$tmp/pick/$i" z
-      [ "$rc" -eq 0 ] && [ "$got" = "$tmp/pick/$i/_z$name" ] ||
-        fail "ci DIR picking [_z$name] ($opt): exit code $rc, in [$got]"
-    done
-    pick "$opt" "$second" "$tmp/pick" "1/" z
-    [ "$rc" -eq 0 ] && [ "$got" = "$tmp/pick/1/_z\$(touch canary)" ] ||
-      fail "ci 1/ z ($opt): exit code $rc, in [$got]"
-    pick "$opt" "$first" "$tmp/pick/1" .z
-    [ "$rc" -eq 0 ] && [ "$got" = "$tmp/pick/1/z first" ] ||
-      fail "ci picking the first ($opt): exit code $rc, in [$got]"
-    # Nothing chosen: Esc, an empty line, a number out of range.
-    for want in "$none" 'expect Number
-send \r' 'expect Number
-send 3\r' 'expect Number
-send x\r'; do
-      [ "$opt" = fzf ] && [ "$want" != "$none" ] && continue
-      pick "$opt" "$want" "$tmp/pick/2" .z
-      [ "$rc" -eq 1 ] && [ "$got" = "$tmp/pick/2" ] ||
-        fail "ci choosing nothing ($opt, $want): exit code $rc, in [$got]"
-    done
-    # One path is taken without asking; none is a failure.
-    pick "$opt" '' "$tmp/pick/2" '._z`'
-    [ "$rc" -eq 0 ] && [ "$got" = "$tmp/pick/2/_z\`touch canary\`" ] ||
-      fail "ci with one choice ($opt): exit code $rc, in [$got]"
-    pick "$opt" '' "$tmp" -C "$tmp/pick/2" '_z`'
-    [ "$rc" -eq 0 ] && [ "$got" = "$tmp/pick/2/_z\`touch canary\`" ] ||
-      fail "ci -C DIR ($opt): exit code $rc, in [$got]"
-    pick "$opt" '' "$tmp/pick/2" .zzz
-    [ "$rc" -eq 1 ] && [ "$got" = "$tmp/pick/2" ] || fail "ci zzz ($opt): exit code $rc, in [$got]"
+# answer MODE NAME STEP...: how NAME is answered in MODE, for picks.
+answer() {
+  mode=$1 want=$2
+  shift 2
+  printf '%s\n' "$@" >"$tmp/answer-$mode-$want"
+}
+# picks NAME CODE FOLDER DIR ARG...: ci ARG... in DIR, answered as NAME in
+# each mode that has that answer ("-": nothing typed, in both), must exit
+# with CODE in FOLDER.
+picks() {
+  [ -n "$termpy" ] || return 0
+  p_answer=$1 p_code=$2 p_folder=$3 p_dir=$4
+  shift 4
+  for mode in fzf menu; do
+    if [ "$p_answer" = - ]; then
+      text=''
+    elif [ -e "$tmp/answer-$mode-$p_answer" ]; then
+      slurp "$tmp/answer-$mode-$p_answer"
+    else
+      continue
+    fi
+    pick "$mode" "$text" "$p_dir" "$@"
+    [ "$rc" -eq "$p_code" ] && [ "$got" = "$p_folder" ] ||
+      fail "ci $* ($mode, $p_answer): exit code $rc, in [$got]"
   done
+}
+# $field with every $1 in it made $2, left to right.
+put() {
+  rest2=$field field=''
+  while :; do
+    case $rest2 in
+      *"$1"*) field=$field${rest2%%"$1"*}$2 rest2=${rest2#*"$1"} ;;
+      *) field=$field$rest2 && break ;;
+    esac
+  done
+}
+# table_line LINE NAME FRAG I: runs the case of one line of the table,
+# NAME, FRAG and I in place of {name}, {frag} and {i}.
+table_line() {
+  rest=$1 cell_name=$2 cell_frag=$3 cell_i=$4
+  set --
+  while :; do
+    field=${rest%%" | "*}
+    put '{root}' "$root"
+    put '{tab}' "$tab"
+    put '{empty}' ''
+    put '{name}' "$cell_name"
+    put '{frag}' "$cell_frag"
+    put '{i}' "$cell_i"
+    put '{pick}' "$tmp/pick"
+    set -- "$@" "$field"
+    case $rest in
+      *" | "*) rest=${rest#*" | "} ;;
+      *) break ;;
+    esac
+  done
+  kind=$1
+  shift
+  "$kind" "$@"
+}
+# The cases every shell runs (tests/shell/table.txt) and ci's (picks.txt),
+# those of each name once for every name of the tree.
+for table in "$T_TABLE" "$T_PICKS"; do
+  while IFS= read -r line <&3; do
+    case $line in
+      '#'* | '') ;;
+      'each '*)
+        i=0
+        for name; do
+          i=$((i + 1))
+          table_line "${line#each }" "$name" "${name%%\\*}" "$i"
+        done
+        ;;
+      *) table_line "$line" '' '' '' ;;
+    esac
+  done 3<"$table"
+done
+
+# zsh: a cd hook's output reaches the caller, and cdpath, tied to CDPATH,
+# stays as it was: set, set empty or unset.
+if [ -n "${ZSH_VERSION-}" ]; then
+  cd "$root" || exit 1
+  chpwd() { printf 'hook in %s\n' "${PWD##*/}"; }
+  c '.lvl one' >"$tmp/out"
+  rc=$?
+  unset -f chpwd
+  slurp "$tmp/out"
+  [ "$rc" -eq 0 ] && [ "$text" = "hook in lvl one$nl" ] || fail "zsh: chpwd printed [$text]"
+  saved=$CDPATH
+  # shellcheck disable=SC2154
+  for opt in 'cdpath=()' 'cdpath=("")' 'CDPATH=/x:' 'unset CDPATH'; do
+    eval "$opt"
+    want=$(typeset -p CDPATH cdpath 2>&1)
+    try_c '.a;b'
+    text=$(typeset -p CDPATH cdpath 2>&1)
+    [ "$text" = "$want" ] || fail "zsh: after $opt, c left [$text], not [$want]"
+    try_c "$root/a;b"
+    text=$(typeset -p CDPATH cdpath 2>&1)
+    [ "$text" = "$want" ] || fail "zsh: after $opt, c PATH left [$text], not [$want]"
+  done
+  CDPATH=$saved
+  export CDPATH
 fi
 
 # bash's completion, called as bash calls it. Where it sets the line

@@ -7,6 +7,9 @@
 # read from beside it.
 # Run as: install.sh HOPDIR BUILD-DIR PREFIX.
 set -u
+src=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd) || exit 1
+# shellcheck source=tests/shell/manifest.sh
+source "$src/tests/shell/manifest.sh"
 hopdir=$1
 build=$2
 prefix=$3
@@ -30,17 +33,31 @@ case $help in
   *'eval "$(hopdir --init bash)"'*) ;;
   *) fail "hopdir --help shows no start-up line: [$help]" ;;
 esac
-for file in hopdir-complete.bash hopdir-complete.zsh; do
-  [ -f "$staged/$file" ] || fail "no $share/$file"
-done
-for file in hopdir.sh hopdir.fish hopdir.tcsh hopdir.elv hopdir.xsh hopdir.nu hopdir-keys.bash \
-  hopdir-keys.zsh; do
-  if [ ! -f "$staged/$file" ]; then
-    fail "no $share/$file"
-  elif ! grep -q -F "$share/$file" "$staged/$file" || grep -q '@HOPDIR' "$staged/$file"; then
-    fail "$file does not name $share/$file"
-  fi
-done
+# Every file shells.txt installs into share/hopdir, and nothing else; a
+# file whose source names its place (its first part's, for one made of
+# parts) names it as installed.
+want_files=()
+installed() {
+  local entry file first
+  for entry in $5; do
+    case $entry in bin:*) continue ;; esac
+    file=${entry%%=*} first=${entry#*=}
+    first=${first%%+*}
+    want_files+=("$file")
+    if [ ! -f "$staged/$file" ]; then
+      fail "no $share/$file"
+    elif grep -q '@HOPDIR' "$staged/$file"; then
+      fail "$file keeps a placeholder"
+    elif grep -q -F '@HOPDIR_SHARE_DIR@' "$src/shell/$first" &&
+      ! grep -q -F "$share/$file" "$staged/$file"; then
+      fail "$file does not name $share/$file"
+    fi
+  done
+}
+each_shell installed
+got=$(cd "$staged" && find . -mindepth 1 | sed 's|^\./||' | LC_ALL=C sort)
+[ "$got" = "$(printf '%s\n' "${want_files[@]}" | LC_ALL=C sort -u)" ] ||
+  fail "$share holds [$got], not what shells.txt installs"
 man=$(zcat "$tmp/root$prefix/share/man/man1/hopdir.1.gz") || fail "no man page"
 case $man in
   *"$share/hopdir.sh"*) ;;

@@ -33,51 +33,36 @@ unset ENV BASH_ENV HISTFILE INPUTRC
 # starts generating them in the background, which would write into the home
 # after its removal.
 mkdir -p "$XDG_DATA_HOME/fish/generated_completions" || exit 1
-# The cases every shell runs, for its runner to read.
-export T_TABLE=$src/tests/shell/table.txt
+# The cases every shell runs, and those of ci, for its runner to read.
+export T_TABLE=$src/tests/shell/table.txt T_PICKS=$src/tests/shell/picks.txt
 
 tree=$src/tests/shell/tree.sh
 # The hostile-name tree, for every runner to make, and a stand-in for
 # hopdir.
 export T_TREE=$tree T_STUB=$src/tests/shell/stub
 
-# How the shell is started: its row of shell/tests.txt, where "\|" is a
-# "|" of the text and "\n" a line end.
-row=''
-while IFS= read -r line; do
-  line=${line//'\|'/$'\1'}
-  case $line in '#'* | '') continue ;; esac
-  IFS='|' read -r name runs init cases call <<<"$line"
-  name=${name// /}
-  [ "$name" = "$shell" ] && row=$line && break
-done <"$src/shell/tests.txt"
-[ -n "$row" ] || { echo "FAIL: no row for $shell in shell/tests.txt"; exit 1; }
-# trim CELL: the cell's text, without the blanks around it.
-trim() {
-  local t=${1#"${1%%[! ]*}"}
-  t=${t%"${t##*[! ]}"}
-  t=${t//$'\1'/|}
-  printf '%s' "${t//'\n'/$'\n'}"
-}
-read -r -a run <<<"$(trim "$runs")"
-init=$(trim "$init")
-init=${init//'{home}'/$home}
-cases=$src/tests/shell/$(trim "$cases")
-call=$(trim "$call")
+# How the shell is started: its row of shell/tests.txt.
+# shellcheck source=tests/shell/manifest.sh
+source "$src/tests/shell/manifest.sh"
+test_row "$shell" || { echo "FAIL: no row for $shell in shell/tests.txt"; exit 1; }
+read -r -a run <<<"$t_runs"
+init=${t_init//'{home}'/$home}
+cases=$src/tests/shell/$t_cases
+call=$t_call
 # Its row of shells.txt: what --init takes, and the first file installed
 # for it, which the cases load.
 init_name='' fn=''
-while IFS='|' read -r name _ _ _ installed tests; do
-  case $name in '#'* | '') continue ;; esac
-  case " $tests " in
+first_tested() {
+  case " $6 " in
     *" $shell "*)
-      init_name=${name// /}
-      read -r fn _ <<<"$installed"
+      init_name=$1
+      read -r fn _ <<<"$5"
       fn=$files/${fn%%=*}
-      break
+      return 1
       ;;
   esac
-done <"$src/shell/shells.txt"
+}
+each_shell first_tested
 [ -n "$init_name" ] || { echo "FAIL: no row of shell/shells.txt tests $shell"; exit 1; }
 if [ "$shell" = fish ]; then
   # Before its first prompt, the first fish in a home sets some thirty
@@ -143,7 +128,7 @@ fi
 # Loaded and used under a caller's hostile settings.
 bash "$src/tests/shell/settings.sh" "$shell" "$line" "$termpy" || exit 1
 if [ "$mode" = init ]; then
-  bash "$src/tests/shell/init.sh" "$shell" "$files" || exit 1
+  bash "$src/tests/shell/init.sh" "$shell" "$files" "$src" || exit 1
 fi
 
 # On a terminal both go to the terminal, not to standard error.

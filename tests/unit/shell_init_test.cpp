@@ -17,6 +17,12 @@ class Init : public FakeTest {
   void SetUp() override { fakeTree({"/init", "/srv/init"}); }
 };
 
+// What --init csh says: the shells of shell/shells.txt, in its order, each
+// with its other names.
+constexpr const char* NO_CSH =
+    "hopdir: --init \"csh\": no such shell. The shells: bash, zsh, sh (dash, ksh, mksh), fish, "
+    "tcsh, elvish, xonsh, nu (nushell), powershell (pwsh), cmd.";
+
 // The pieces, their placeholder made c.
 std::string pieces(std::initializer_list<const char*> names) {
   std::string text;
@@ -162,9 +168,7 @@ TEST(ShellInit, RefusesNamesAShellCannotGiveAFunction) {
 TEST(ShellInit, AnUnknownShellIsRefusedWithTheNamesOfThoseThereAre) {
   ShellInit init = shellInit("csh", "c");
   EXPECT_FALSE(init.ok);
-  EXPECT_EQ(init.text,
-            "hopdir: --init \"csh\": no such shell. The shells: bash, zsh, sh (dash, ksh, mksh), "
-            "fish, tcsh, elvish, xonsh, nu (nushell), powershell (pwsh), cmd.");
+  EXPECT_EQ(init.text, NO_CSH);
 }
 
 TEST_F(Init, InitIsAnOptionAndInitAFragment) {
@@ -186,9 +190,7 @@ TEST_F(Init, InitsFailuresAreMessagesWithExitCodeOne) {
     const char* console;
   };
   const Case cases[] = {
-      {{"--init", "csh"},
-       "hopdir: --init \"csh\": no such shell. The shells: bash, zsh, sh (dash, "
-       "ksh, mksh), fish, tcsh, elvish, xonsh, nu (nushell), powershell (pwsh), cmd."},
+      {{"--init", "csh"}, NO_CSH},
       {{"--init", "bash", "--cmd", "fi"},
        "hopdir: --cmd \"fi\": bash cannot make it a function: it is a word of its own."},
       {{"--cmd", "j"}, "hopdir: --cmd needs --init SHELL. Try 'hopdir --help'."},
@@ -203,6 +205,31 @@ TEST_F(Init, InitsFailuresAreMessagesWithExitCodeOne) {
     EXPECT_EQ(run.out, "") << c.args[0];
     EXPECT_EQ(run.console, c.console) << c.args[0];
     EXPECT_TRUE(run.entered.empty()) << c.args[0];
+  }
+}
+
+TEST_F(Init, HelpListsEveryShellInTheListsOrderWithinEightyColumns) {
+  FakeRun help = fakeRun({"--help"});
+  // The words after the option's text, up to the next option.
+  const std::size_t from = help.out.find("defines c and ci:");
+  const std::size_t to = help.out.find("--cmd NAME");
+  ASSERT_LT(from, to);
+  std::vector<std::string> listed;
+  std::string word;
+  for (char c : help.out.substr(from + 17, to - from - 17) + " ") {
+    if (c == ' ' || c == ',' || c == '\n') {
+      if (!word.empty()) listed.push_back(word);
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  std::vector<std::string> names;
+  for (const ShellRow& row : shellRows()) names.emplace_back(row.name);
+  EXPECT_EQ(listed, names);
+  std::size_t start = 0;
+  for (std::size_t end; (end = help.out.find('\n', start)) != std::string::npos; start = end + 1) {
+    EXPECT_LT(end - start, 80U) << help.out.substr(start, end - start);
   }
 }
 
