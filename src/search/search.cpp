@@ -172,7 +172,11 @@ class SearchRoom final : public HandOut, public SpareFolder {
   void startAtRoot(Folder start, const std::string& startPath, const FolderId* startId) {
     auto walk = std::make_shared<Walk>(fs_, plan_, stop_, *reader_);
     walk->startAtRoot(std::move(start), startPath, startId);
-    walk->pauseWhenListed(settings_.parallelAfter);
+    if (settings_.parallelAfter == WalkSettings::AFTER_DEAD_END) {
+      walk->pauseAfterDeadEnd();
+    } else {
+      walk->pauseWhenListed(settings_.parallelAfter);
+    }
     sources_.push_back({std::move(walk), nullptr, 0});
     startPath_ = startPath;
   }

@@ -165,14 +165,21 @@ TEST_F(Lookahead, AChainStartsNoThreads) {
   EXPECT_EQ(files.workersEntered, 0u);
 }
 
-// Unless told otherwise, threads help from the first folder whose list has
-// more than one candidate to enter, however small the walk.
-TEST_F(Lookahead, ThreadsHelpFromTheFirstBranchUnlessToldOtherwise) {
+// Unless told otherwise, threads help once the walk has met its first dead
+// end, where it branches, however small the walk: a jump whose first tries
+// lead straight to its path starts none, though it branches.
+TEST_F(Lookahead, ThreadsHelpFromTheFirstDeadEndUnlessToldOtherwise) {
   fakeTree({"/a1/b1", "/a2/b1", "/a3/b1", "/a4/b1"});
   files.threads = 4;
   FakeRun run = fakeRun({"", "", "zz"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_GT(files.workersEntered, 0u);
+  files.workersEntered = 0;
+  EXPECT_EQ(fakeRun({"a", "b"}).out, "cd /a1/b1");
+  EXPECT_EQ(files.workersEntered, 0u) << "found at the first tries";
+  terminal.variables = {{"HOPDIR_PARALLEL_AFTER", "0"}};
+  EXPECT_EQ(fakeRun({"a", "b"}).out, "cd /a1/b1");
+  EXPECT_GT(files.workersEntered, 0u) << "asked for from the first branch";
   files.workersEntered = 0;
   terminal.variables = {{"HOPDIR_PARALLEL_AFTER", "500"}};
   fakeRun({"", "", "zz"});
