@@ -42,59 +42,74 @@ struct Outcomes {
 constexpr unsigned THREADS_PER_CPU = 4;
 constexpr unsigned MOST_THREADS = 64;
 
-// Whether the walk waits on the device, from what the process spends: each
-// thread looks every WATCH_STEPS steps, one at a time, and over a stretch of
-// at least WATCH_MICROS says whether blocks were read from the device while
-// the threads that walk used less than half their time. Where they did,
-// `more` more may start; warm, or where the platform does not say, none.
+// Whether the walk waits on the device, from what the process spends, over
+// stretches of at least WATCH_MICROS from when the workers start: where
+// blocks were read from the device while the threads that walk used less
+// than half their time, the threads allowed double; warm, or where the
+// platform does not say, none more start. Each thread looks after
+// FIRST_STEPS steps of its own, one thread at a time, and again as often
+// while the walk waits, so that a short cold walk gets its threads while
+// it lasts; each look that finds no wait doubles that thread's steps to
+// the next, up to WATCH_STEPS, so that a warm walk looks a few times only.
 class ReadWatch {
  public:
+  static constexpr unsigned FIRST_STEPS = 4;
   static constexpr unsigned WATCH_STEPS = 64;
-  static constexpr std::uint64_t WATCH_MICROS = 2000;
+  static constexpr std::uint64_t WATCH_MICROS = 500;
 
-  // From now on, until the pool allows `most`.
-  void start(unsigned more, unsigned most) {
-    more_ = more;
+  // From now on, until the pool allows `most`; none more where `most` is
+  // what it allows now.
+  void start(FileSystem& fs, const WorkPool& pool, unsigned most) {
     most_ = most;
-    watching_.store(more > 0, std::memory_order_relaxed);
+    search_ = searches_.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (pool.allowed() >= most || !fs.spent(&last_)) return;
+    watching_.store(true, std::memory_order_relaxed);
   }
   // On every step of a walk, on any thread.
   void step(FileSystem& fs, WorkPool& pool) {
     if (!watching_.load(std::memory_order_relaxed)) return;
-    thread_local unsigned steps = 0;
-    if (++steps % WATCH_STEPS != 0 || busy_.exchange(true, std::memory_order_acquire)) return;
-    look(fs, pool);
+    // A thread's count, anew for each search it walks.
+    thread_local std::uint64_t search = 0;
+    thread_local unsigned steps = 0, every = FIRST_STEPS;
+    if (search != search_) {
+      search = search_;
+      steps = 0;
+      every = FIRST_STEPS;
+    }
+    if (++steps < every || busy_.exchange(true, std::memory_order_acquire)) return;
+    steps = 0;
+    if (!look(fs, pool)) every = std::min(2 * every, WATCH_STEPS);
     busy_.store(false, std::memory_order_release);
   }
 
  private:
-  void look(FileSystem& fs, WorkPool& pool) {
+  // Whether the walk waits on the device, as far as this look tells.
+  bool look(FileSystem& fs, WorkPool& pool) {
     FileSystem::Spent now;
     if (!fs.spent(&now)) {
       watching_.store(false, std::memory_order_relaxed);
-      return;
-    }
-    if (!seen_) {
-      last_ = now;
-      seen_ = true;
-      return;
+      return false;
     }
     const std::uint64_t wall = now.wallMicros - last_.wallMicros;
-    if (wall < WATCH_MICROS) return;
+    if (wall < WATCH_MICROS) return false;
     const std::uint64_t cpu = now.cpuMicros - last_.cpuMicros;
-    if (now.blocksRead > last_.blocksRead && 2 * cpu < wall * pool.walking()) {
-      unsigned allowed = std::min(pool.allowed() + more_, most_);
+    const bool waits = now.blocksRead > last_.blocksRead && 2 * cpu < wall * pool.walking();
+    if (waits) {
+      // Threads, the search's own included, double.
+      unsigned allowed = std::min(2 * pool.allowed() + 1, most_);
       pool.allow(allowed);
       if (allowed == most_) watching_.store(false, std::memory_order_relaxed);
     }
     last_ = now;
+    return waits;
   }
 
   std::atomic<bool> watching_{false};
   std::atomic<bool> busy_{false};  // a thread looks; what follows is its
-  unsigned more_ = 0, most_ = 0;
-  bool seen_ = false;
+  unsigned most_ = 0;
+  std::uint64_t search_ = 0;  // which search this is, of the process's
   FileSystem::Spent last_;
+  static inline std::atomic<std::uint64_t> searches_{0};
 };
 
 }  // namespace
@@ -157,7 +172,11 @@ class SearchRoom final : public HandOut, public SpareFolder {
   void startAtRoot(Folder start, const std::string& startPath, const FolderId* startId) {
     auto walk = std::make_shared<Walk>(fs_, plan_, stop_, *reader_);
     walk->startAtRoot(std::move(start), startPath, startId);
-    walk->pauseWhenListed(settings_.parallelAfter);
+    if (settings_.parallelAfter == WalkSettings::AFTER_DEAD_END) {
+      walk->pauseAfterDeadEnd();
+    } else {
+      walk->pauseWhenListed(settings_.parallelAfter);
+    }
     sources_.push_back({std::move(walk), nullptr, 0});
     startPath_ = startPath;
   }
@@ -264,7 +283,7 @@ void SearchRoom::tryStartingWorkers() {
       WalkRunner::Context{fs_, plan_, stop_, rangeStart_, failures_, *this});
   pool_ = std::make_unique<WorkPool>(*runners_, most);
   pool_->allow(workers);
-  reads_.start(most > workers ? cpus : 0, most);
+  reads_.start(fs_, *pool_, most);
   ownRunner_ = std::make_unique<WalkRunner>(
       WalkRunner::Context{fs_, plan_, stop_, ownStart_, failures_, *this}, *reader_);
   for (Source& s : sources_) {

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,17 +60,19 @@ struct SearchBlame {
 class Exclusions;
 
 // How the walk may use threads, and what it may take. Once the command's
-// thread has listed `parallelAfter` folders and has part of its work to
-// hand out, up to `workers` more threads walk subtrees that the walks hand
-// out; what they find is taken strictly in trial order, so nothing found or
-// reported changes. No more start than the file system says may walk at
-// once (a CPU each), unless the walk waits on the device: then up to four
-// per CPU, 64 in all.
+// thread has listed `parallelAfter` folders (by default, once it has met
+// its first dead end) and has part of its work to hand out, up to `workers`
+// more threads walk subtrees that the walks hand out; what they find is
+// taken strictly in trial order, so nothing found or reported changes. No
+// more start than the file system says may walk at once (a CPU each),
+// unless the walk waits on the device: then up to four per CPU, 64 in all.
 struct WalkSettings {
   // AUTO_WORKERS: as many as that allows, less the command's own thread.
   static constexpr unsigned AUTO_WORKERS = ~0u;
   unsigned workers = 0;
-  std::size_t parallelAfter = 0;
+  // AFTER_DEAD_END: once the walk has also met its first dead end.
+  static constexpr std::size_t AFTER_DEAD_END = SIZE_MAX;
+  std::size_t parallelAfter = AFTER_DEAD_END;
   // Names that are never candidates at any level (search/exclude.h); shared,
   // never changed, so workers read it as it is.
   std::shared_ptr<const Exclusions> exclude;

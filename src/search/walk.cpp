@@ -334,6 +334,10 @@ Outcome Walk::checkFound(std::size_t L, const Candidate& c) {
 // yielded something, handed part of itself out, or failed only at the final
 // check.
 void Walk::backUp() {
+  if (pauseAtDeadEnd_) {
+    pauseAtDeadEnd_ = false;
+    pauseAt_ = 0;
+  }
   std::size_t L = level_ - 1;
   Level& lv = at(L);
   // Only routes through links consult the tables (see enterCandidate), so

@@ -73,6 +73,9 @@ class Walk {
   // workers for a walk that proves big; a walk that never branches never
   // pauses.
   void pauseWhenListed(std::size_t count) { pauseAt_ = count; }
+  // The same, once it has backed up from its first dead end: a jump whose
+  // first tries lead straight to its path starts no worker.
+  void pauseAfterDeadEnd() { pauseAtDeadEnd_ = true; }
   // Where to hand out work; null for none.
   void setHandOut(HandOut* handOut) { handOut_ = handOut; }
   // What walks on other threads found failed, and where this one adds what
@@ -179,7 +182,8 @@ class Walk {
   std::size_t countedSkipped_ = 0;
   void countShared();
   std::size_t pauseAt_ = SIZE_MAX;
-  int deepestSeen_ = -1;  // the deepest fragment it has looked for
+  bool pauseAtDeadEnd_ = false;  // pauseAt_ becomes 0 at the first backUp
+  int deepestSeen_ = -1;         // the deepest fragment it has looked for
 
   // From level base_ on. Each level stays where it is as more are added:
   // the walk holds references to one while it makes the next.

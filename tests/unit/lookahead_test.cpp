@@ -165,14 +165,21 @@ TEST_F(Lookahead, AChainStartsNoThreads) {
   EXPECT_EQ(files.workersEntered, 0u);
 }
 
-// Unless told otherwise, threads help from the first folder whose list has
-// more than one candidate to enter, however small the walk.
-TEST_F(Lookahead, ThreadsHelpFromTheFirstBranchUnlessToldOtherwise) {
+// Unless told otherwise, threads help once the walk has met its first dead
+// end, where it branches, however small the walk: a jump whose first tries
+// lead straight to its path starts none, though it branches.
+TEST_F(Lookahead, ThreadsHelpFromTheFirstDeadEndUnlessToldOtherwise) {
   fakeTree({"/a1/b1", "/a2/b1", "/a3/b1", "/a4/b1"});
   files.threads = 4;
   FakeRun run = fakeRun({"", "", "zz"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_GT(files.workersEntered, 0u);
+  files.workersEntered = 0;
+  EXPECT_EQ(fakeRun({"a", "b"}).out, "cd /a1/b1");
+  EXPECT_EQ(files.workersEntered, 0u) << "found at the first tries";
+  terminal.variables = {{"HOPDIR_PARALLEL_AFTER", "0"}};
+  EXPECT_EQ(fakeRun({"a", "b"}).out, "cd /a1/b1");
+  EXPECT_GT(files.workersEntered, 0u) << "asked for from the first branch";
   files.workersEntered = 0;
   terminal.variables = {{"HOPDIR_PARALLEL_AFTER", "500"}};
   fakeRun({"", "", "zz"});
@@ -180,30 +187,37 @@ TEST_F(Lookahead, ThreadsHelpFromTheFirstBranchUnlessToldOtherwise) {
 }
 
 // One thread per CPU, unless the walk waits on the device: then more, each
-// with a descriptor table of its own, and what they say is what one says.
+// with a descriptor table of its own, and what they say is what one says;
+// a short walk, of a few dozen folders, gets them too (the tree grows from
+// 6 x 6 to 40 x 40).
 TEST_F(Lookahead, MoreThreadsThanCPUsOnlyWhileTheWalkWaitsOnTheDevice) {
-  std::vector<std::string> tree;
-  for (int i = 0; i < 40; ++i) {
-    for (int j = 0; j < 40; ++j)
-      tree.push_back("/a" + std::to_string(i) + "/b" + std::to_string(j));
-  }
-  fakeTree(tree);
-  terminal.variables = {{"HOPDIR_THREADS", "1"}};
-  FakeRun one = fakeRun({"", "", "zz"});
-  terminal.variables.clear();
-  files.threads = 2;
-  files.ownTables = true;
-  for (bool waits : {false, true}) {
-    files.waitsOnDevice = waits;
-    files.workersEntered = 0;
-    FakeRun many = fakeRun({"", "", "zz"});
-    EXPECT_EQ(many.exitCode, one.exitCode) << waits;
-    EXPECT_EQ(many.console, one.console) << waits;
-    if (waits) {
-      EXPECT_GT(files.workersEntered, 1u);
-      EXPECT_LE(files.workersEntered, 7u) << "four threads per CPU in all";
-    } else {
-      EXPECT_EQ(files.workersEntered, 1u);
+  for (int side : {6, 40}) {
+    std::vector<std::string> tree;
+    for (int i = 0; i < side; ++i) {
+      for (int j = 0; j < side; ++j)
+        tree.push_back("/a" + std::to_string(i) + "/b" + std::to_string(j));
+    }
+    fakeTree(tree);
+    files.threads = 1;
+    files.ownTables = false;
+    files.waitsOnDevice = false;
+    terminal.variables = {{"HOPDIR_THREADS", "1"}};
+    FakeRun one = fakeRun({"", "", "zz"});
+    terminal.variables.clear();
+    files.threads = 2;
+    files.ownTables = true;
+    for (bool waits : {false, true}) {
+      files.waitsOnDevice = waits;
+      files.workersEntered = 0;
+      FakeRun many = fakeRun({"", "", "zz"});
+      EXPECT_EQ(many.exitCode, one.exitCode) << side << waits;
+      EXPECT_EQ(many.console, one.console) << side << waits;
+      if (waits) {
+        EXPECT_GT(files.workersEntered, 1u) << side;
+        EXPECT_LE(files.workersEntered, 7u) << side << ": four threads per CPU in all";
+      } else {
+        EXPECT_EQ(files.workersEntered, 1u) << side;
+      }
     }
   }
 }
