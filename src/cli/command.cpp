@@ -42,8 +42,9 @@ bool environmentNumber(Terminal& terminal, const char* name, std::size_t* number
 }
 
 // HOPDIR_THREADS counts every thread that walks, the command's own
-// included: 1 keeps the walk on one. HOPDIR_PARALLEL_AFTER is how many folders are listed before
-// they start. HOPDIR_EXCLUDE's patterns count beside --exclude's, and
+// included: 1 keeps the walk on one. HOPDIR_PARALLEL_AFTER, when set, is how many folders are
+// listed before they start; unset, they start once the walk meets its first dead end.
+// HOPDIR_EXCLUDE's patterns count beside --exclude's, and
 // HOPDIR_ONE_FILE_SYSTEM set to anything but "" or "0" is --one-file-system.
 WalkSettings walkSettings(Terminal& terminal, const Options& options) {
   WalkSettings settings;
