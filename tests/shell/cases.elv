@@ -128,7 +128,9 @@ fn row {|kind @f|
   }
 }
 for line [(str:split "\n" (slurp < $E:T_TABLE))] {
-  if (or (eq $line '') (str:has-prefix $line '#')) { continue }
+  # passes rows are sh's and fish's: c here refuses output that is not a
+  # cd line.
+  if (or (eq $line '') (str:has-prefix $line '#') (str:has-prefix $line 'passes ')) { continue }
   var f = [(str:split ' | ' $line | each {|x|
     str:replace '{root}' $root $x | str:replace '{tab}' "\t" (one) | str:replace '{empty}' '' (one)
   })]

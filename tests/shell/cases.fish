@@ -150,6 +150,29 @@ function stub
     test $argv[2] -le 1; or not test -s $tmp/err
     or fail "c x, hopdir exiting with $argv[2]: wrote to standard error"
 end
+# c $argv[3..], with hopdir a stand-in printing $argv[2] (printf's %b)
+# and exiting with $argv[1], must exit with $argv[1] and stay, printing
+# $argv[2] byte for byte if $argv[1] is 0 and ending the line on standard
+# error if $argv[1] is 1.
+function passes
+    set -l saved $PATH
+    set -gx PATH $T_STUB $PATH
+    set -gx STUB_RC $argv[1]
+    set -gx STUB_OUT $argv[2]
+    cd $root
+    c $argv[3..] >$tmp/out 2>$tmp/err
+    set -l rc $status
+    set -gx PATH $saved
+    set -e STUB_RC STUB_OUT
+    printf '%b' $argv[2] >$tmp/want
+    set -l what "c $argv[3..] printing [$argv[2]]"
+    test $rc -eq $argv[1]; or fail "$what: exit code $rc, not $argv[1]"
+    at $root; or fail "$what: moved to "(pwd -P)
+    test $argv[1] -ne 0; or cmp -s $tmp/out $tmp/want
+    or fail "$what: printed ["(cat $tmp/out)"]"
+    test $argv[1] -ne 1; or test (string collect -N <$tmp/err) = \n
+    or fail "$what: standard error ["(string collect -N <$tmp/err)"]"
+end
 # The folders of ci's cases (picks.txt) and the completion's: each hostile
 # name the second of two choices, so a pick that fell back to the first
 # would show.
@@ -327,43 +350,6 @@ cd $root
 
 test -n "$(find $tmp -name 'canary*')"; and fail "a name ran as a command"
 test "$CDPATH" = $tmp/decoy; or fail "CDPATH changed to [$CDPATH]"
-
-# A cd line with no path, and output that is not a cd line, from the
-# stand-in.
-set saved $PATH
-set -gx PATH $T_STUB $PATH
-set -gx STUB_RC 0
-set -gx STUB_OUT 'cd '
-refuse 1 x
-# hopdir's own output (--help, --list) is passed on byte for byte, with
-# its exit code, and changes no folder; an option's failure gets its line
-# end like a search's. Only an option's output may hold NUL (--null).
-for code in 0 2
-    set -gx STUB_RC $code
-    for out in "ls $root/a;b" usage\n\n '/a\\0/b\\n\\0'
-        set -gx STUB_OUT $out
-        for opt in x --list
-            string match -q '/a*' -- $out; and test $opt = x; and continue
-            cd $root
-            c $opt >$tmp/out 2>$tmp/err
-            set -l rc $status
-            printf '%b' $out >$tmp/want
-            test $rc -eq $code; or fail "c $opt printing [$out]: exit code $rc, not $code"
-            at $root; or fail "c $opt printing [$out]: moved to "(pwd -P)
-            test $code -ne 0; or cmp -s $tmp/out $tmp/want
-            or fail "c $opt printing [$out]: printed ["(cat $tmp/out)"]"
-        end
-    end
-end
-set -gx STUB_OUT ''
-set -gx STUB_RC 1
-cd $root
-c --bogus >$tmp/out 2>$tmp/err
-set -l rc $status
-test $rc -eq 1; and test (string collect -N <$tmp/err) = \n
-or fail "c --bogus: exit code $rc, standard error ["(string collect -N <$tmp/err)"]"
-set -gx PATH $saved
-set -e STUB_OUT STUB_RC
 
 vars >$tmp/vars-after
 diff $tmp/vars-before $tmp/vars-after >&2; or fail "variables came or went"

@@ -157,8 +157,9 @@ for frags in [['~' hop inn] ['~/hopdir-cases' inn]] {
 cd $root
 rm -r ($nu.home-dir | path join hopdir-cases)
 # The cases every shell runs (tests/shell/table.txt), those of each name
-# once for every name of the tree that nushell can hold.
-for line in (open --raw $env.T_TABLE | lines | where {|l| $l != '' and not ($l | str starts-with '#') }) {
+# once for every name of the tree that nushell can hold; passes rows are
+# sh's and fish's: c here refuses output that is not a cd line.
+for line in (open --raw $env.T_TABLE | lines | where {|l| $l != '' and not ($l | str starts-with '#') and not ($l | str starts-with 'passes ') }) {
   let f = ($line | split row ' | ' | each {|x|
     $x | str replace -a '{root}' $root | str replace -a '{tab}' "\t" | str replace -a '{empty}' ''
   })

@@ -92,15 +92,17 @@ cd() { : >"$tmp/hijacked-function"; }
 alias cd=': >"$tmp/hijacked-alias";'
 [ -z "${BASH_VERSION-}" ] || shopt -s expand_aliases
 
-# Names only; mksh's KSH_MATCH, like $_, follows every pattern match, and
-# bash sets COLUMNS, LINES and HISTCMD when it likes.
+# Names only; mksh's KSH_MATCH, like $_, follows every pattern match,
+# bash sets COLUMNS, LINES and HISTCMD when it likes, and ksh93 sets
+# _AST_FEATURES when its echo first looks up the system's conventions
+# (after c --bogus's line end, unless an earlier command did).
 # bash in POSIX mode lists no function bodies, whose lines could look like
 # assignments.
 vars() {
   ([ -z "${BASH_VERSION-}" ] || set -o posix; set) |
     LC_ALL=C sed -n 's/^\([A-Za-z_][A-Za-z0-9_]*\)=.*/\1/p' | LC_ALL=C sort -u |
     grep -v -x -e OLDPWD -e PWD -e _ -e LINENO -e RANDOM -e SECONDS -e KSH_MATCH \
-      -e COLUMNS -e LINES -e HISTCMD
+      -e COLUMNS -e LINES -e HISTCMD -e _AST_FEATURES
 }
 vars >"$tmp/vars-before"
 opts="$-$(set -o)"
@@ -219,6 +221,27 @@ stub() {
   PATH=$saved
   unset STUB_RC STUB_OUT
   [ "$2" -le 1 ] || ! [ -s "$tmp/err" ] || fail "c x, hopdir exiting with $2: wrote to standard error"
+}
+# c "$@", with hopdir a stand-in printing $2 (printf's %b) and exiting
+# with $1, must exit with $1 and stay, printing $2 byte for byte if $1 is
+# 0 and ending the line on standard error if $1 is 1.
+passes() {
+  want=$1 opt=$2
+  shift 2
+  saved=$PATH
+  PATH=$T_STUB:$PATH
+  STUB_RC=$want STUB_OUT=$opt
+  export STUB_RC STUB_OUT
+  try_c "$@"
+  PATH=$saved
+  unset STUB_RC STUB_OUT
+  printf '%b' "$opt" >"$tmp/want"
+  slurp "$tmp/err"
+  [ "$rc" -eq "$want" ] || fail "c $* printing [$opt]: exit code $rc, not $want"
+  [ "$got" = "$root" ] || fail "c $* printing [$opt]: moved to [$got]"
+  [ "$want" -ne 0 ] || cmp -s "$tmp/out" "$tmp/want" ||
+    fail "c $* printing [$opt]: printed [$(cat "$tmp/out")]"
+  [ "$want" -ne 1 ] || [ "$text" = "$nl" ] || fail "c $* printing [$opt]: standard error [$text]"
 }
 # The folders of ci's cases (picks.txt) and the completion's: each hostile
 # name the second of two choices, so a pick that fell back to the first
@@ -581,36 +604,11 @@ fi
 [ -n "$(find "$tmp" -name 'canary*')" ] && fail "a name ran as a command"
 [ "$CDPATH" = "$tmp/decoy" ] || fail "CDPATH changed to [$CDPATH]"
 
-# A cd line with no path, and output that is not a cd line, from the
-# stand-in.
+# A caller's set -e must not cut the function short.
 saved=$PATH
 PATH=$T_STUB:$PATH
+STUB_OUT='' STUB_RC=3
 export STUB_OUT STUB_RC
-STUB_RC=0 STUB_OUT='cd '
-refuse 1 x
-# hopdir's own output (--help, --list) is passed on byte for byte, with
-# its exit code, and changes no folder; an option's failure gets its line
-# end like a search's. Only an option's output may hold NUL (--null): the
-# shells cannot keep it in a variable, so that is never captured.
-for STUB_RC in 0 2; do
-  for STUB_OUT in "ls $root/a;b" "usage$nl$nl" '/a\0/b\n\0'; do
-    for opt in x --list; do
-      [ "$opt" = x ] && [ "${STUB_OUT#/a}" != "$STUB_OUT" ] && continue
-      try_c "$opt"
-      printf '%b' "$STUB_OUT" >"$tmp/want"
-      [ "$rc" -eq "$STUB_RC" ] || fail "c $opt printing [$STUB_OUT]: exit code $rc, not $STUB_RC"
-      [ "$got" = "$root" ] || fail "c $opt printing [$STUB_OUT]: moved to [$got]"
-      [ "$STUB_RC" -ne 0 ] || cmp -s "$tmp/out" "$tmp/want" ||
-        fail "c $opt printing [$STUB_OUT]: printed [$(cat "$tmp/out")]"
-    done
-  done
-done
-STUB_OUT='' STUB_RC=1
-try_c --bogus
-slurp "$tmp/err"
-[ "$rc" -eq 1 ] && [ "$text" = "$nl" ] || fail "c --bogus: exit code $rc, standard error [$text]"
-STUB_RC=3
-# A caller's set -e must not cut the function short.
 (set -e; c x) 2>"$tmp/err"
 rc=$?
 [ "$rc" -eq 3 ] && ! [ -s "$tmp/err" ] || fail "c x under set -e: exit code $rc"

@@ -93,9 +93,10 @@ set home = "$saved"
 # once for every name of the tree. awk splits a line into its fields, one
 # a line, {empty} left for tcsh, which drops an empty line: a line and the
 # names go through the environment, tcsh would read a "|" inside the
-# backquotes as a pipe.
+# backquotes as a pipe. passes rows are sh's and fish's: c here refuses
+# output that is not a cd line.
 setenv T_ROOT "$root"
-foreach line ( "`grep -v -e '^#' -e '^"'$'"' $T_TABLE:q`" )
+foreach line ( "`grep -v -e '^#' -e '^"'$'"' -e '^passes ' $T_TABLE:q`" )
   # (A foreach over one empty word runs no times.)
   set each = ( "{none}" )
   if ( "$line" =~ "each *" ) set each = ( $names:q )

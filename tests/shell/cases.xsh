@@ -136,7 +136,9 @@ def row(kind, want, *typed):
 
 with open(os.environ["T_TABLE"]) as table:
     for line in table.read().splitlines():
-        if not line or line.startswith("#"):
+        # passes rows are sh's and fish's: c here refuses output that is
+        # not a cd line.
+        if not line or line.startswith(("#", "passes ")):
             continue
         fields = [f.replace("{root}", root).replace("{tab}", "\t").replace("{empty}", "") for f in line.split(" | ")]
         if fields[0].startswith("each "):

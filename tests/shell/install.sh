@@ -64,6 +64,19 @@ case $man in
   *) fail "the man page does not name $share" ;;
 esac
 
+# docs/install.md's table of start-up lines has a row for every shell whose
+# files go to share/hopdir, under its name or one of its aliases.
+startup=$(sed -n '/^| shell | file | line |$/,/^$/s/^| \([^|]*\) |.*/\1/p' "$src/docs/install.md" | tr -s ', ' '\n')
+documented() {
+  local word
+  case $5 in bin:*) return 0 ;; esac
+  for word in $1 $2; do
+    grep -q -x -F -e "$word" <<<"$startup" && return 0
+  done
+  fail "docs/install.md has no start-up line for $1"
+}
+each_shell documented
+
 # The start-up line of hopdir.sh, with the staging folder in front.
 mkdir -p "$tmp/tree/abcdef/ghijklm" || exit 1
 line=$(sed -n 's/^#   \(\. .*\)$/\1/p' "$staged/hopdir.sh")
