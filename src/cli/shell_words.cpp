@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "search/shown.h"
+
 namespace {
 
 bool isHex(char c) {
@@ -318,32 +320,13 @@ LineWord fishWord(std::string_view token) {
 // The length of the valid UTF-8 sequence at text[i] that is no control
 // (C1 included), 0 for none.
 std::size_t printableAt(std::string_view text, std::size_t i) {
-  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char lead = b(i);
+  const auto lead = static_cast<unsigned char>(text[i]);
   if (lead < 0x80) return lead >= 0x20 && lead != 0x7f ? 1 : 0;
-  std::size_t n = 0;
-  std::uint32_t cp = 0;
-  if (lead >= 0xc2 && lead <= 0xdf) {
-    n = 2;
-    cp = lead & 0x1f;
-  } else if (lead >= 0xe0 && lead <= 0xef) {
-    n = 3;
-    cp = lead & 0x0f;
-  } else if (lead >= 0xf0 && lead <= 0xf4) {
-    n = 4;
-    cp = lead & 0x07;
-  } else {
+  // U+0080 to U+009F, c2 80 to c2 9f, are the C1 controls.
+  if (lead == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9f) {
     return 0;
   }
-  if (i + n > text.size()) return 0;
-  for (std::size_t k = 1; k < n; ++k) {
-    if ((b(i + k) & 0xc0) != 0x80) return 0;
-    cp = (cp << 6) | (b(i + k) & 0x3f);
-  }
-  const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < least[n] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return 0;
-  if (cp >= 0x80 && cp <= 0x9f) return 0;
-  return n;
+  return utf8SequenceAt(text, i);
 }
 
 // Bytes that no shell of the three reads as anything but themselves,

@@ -11,10 +11,9 @@ void appendEscaped(std::string& shown, unsigned char byte) {
   shown.push_back(HEX[byte & 0xf]);
 }
 
-// The length of the valid UTF-8 sequence at text[at] (a byte of 0x80 or
-// more), or 0 when there is none: no overlong form, no surrogate, nothing
-// above U+10FFFF.
-std::size_t sequenceLength(std::string_view text, std::size_t at) {
+}  // namespace
+
+std::size_t utf8SequenceAt(std::string_view text, std::size_t at) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
   const unsigned char lead = byte(0);
   std::size_t length = 0;
@@ -39,8 +38,6 @@ std::size_t sequenceLength(std::string_view text, std::size_t at) {
   return length;
 }
 
-}  // namespace
-
 std::string shownText(std::string_view text, char separator) {
   std::string shown;
   shown.reserve(text.size());
@@ -55,7 +52,7 @@ std::string shownText(std::string_view text, char separator) {
     } else if (c < 0x80) {
       shown.push_back(static_cast<char>(c));
       ++i;
-    } else if (std::size_t length = sequenceLength(text, i); length == 0) {
+    } else if (std::size_t length = utf8SequenceAt(text, i); length == 0) {
       if (c <= 0x9f) {
         appendEscaped(shown, c);
       } else {

@@ -4,6 +4,7 @@
 // its own on the user's terminal. Standard output never goes through here.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,11 @@
 // UTF-8 or not, stays as it is. `separator` stays as it is: where it is the
 // backslash, no name can hold one.
 std::string shownText(std::string_view text, char separator = '/');
+
+// The length of the valid UTF-8 sequence at text[at] (a byte of 0x80 or
+// more), or 0 when there is none: no overlong form, no surrogate, nothing
+// above U+10FFFF.
+std::size_t utf8SequenceAt(std::string_view text, std::size_t at);
 
 // A path string as messages show it: the root, "", as the separator, and
 // the rest as shownText shows it.
