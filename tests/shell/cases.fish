@@ -137,16 +137,23 @@ function ends
     string match -q -r '[^\n]\n\z' -- (string collect -N <$tmp/err)
     or fail "c $argv[2..]: standard error ends ["(string collect -N <$tmp/err)"]"
 end
+# with_stub CODE OUTPUT COMMAND...: runs COMMAND with hopdir a stand-in
+# printing OUTPUT (printf's %b) and exiting with CODE; its exit code.
+function with_stub
+    set -l saved $PATH
+    set -gx PATH $T_STUB $PATH
+    set -gx STUB_RC $argv[1]
+    set -gx STUB_OUT $argv[2]
+    $argv[3..]
+    set -l rc $status
+    set -gx PATH $saved
+    set -e STUB_RC STUB_OUT
+    return $rc
+end
 # c x, with hopdir a stand-in printing $argv[3] and exiting with $argv[2],
 # must fail as refuse has it; past hopdir's own codes, without a word.
 function stub
-    set -l saved $PATH
-    set -gx PATH $T_STUB $PATH
-    set -gx STUB_RC $argv[2]
-    set -gx STUB_OUT $argv[3]
-    refuse $argv[1] x
-    set -gx PATH $saved
-    set -e STUB_RC STUB_OUT
+    with_stub $argv[2] $argv[3] refuse $argv[1] x
     test $argv[2] -le 1; or not test -s $tmp/err
     or fail "c x, hopdir exiting with $argv[2]: wrote to standard error"
 end
@@ -155,15 +162,9 @@ end
 # $argv[2] byte for byte if $argv[1] is 0 and ending the line on standard
 # error if $argv[1] is 1.
 function passes
-    set -l saved $PATH
-    set -gx PATH $T_STUB $PATH
-    set -gx STUB_RC $argv[1]
-    set -gx STUB_OUT $argv[2]
     cd $root
-    c $argv[3..] >$tmp/out 2>$tmp/err
+    with_stub $argv[1] $argv[2] c $argv[3..] >$tmp/out 2>$tmp/err
     set -l rc $status
-    set -gx PATH $saved
-    set -e STUB_RC STUB_OUT
     printf '%b' $argv[2] >$tmp/want
     set -l what "c $argv[3..] printing [$argv[2]]"
     test $rc -eq $argv[1]; or fail "$what: exit code $rc, not $argv[1]"
