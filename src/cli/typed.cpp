@@ -1,5 +1,6 @@
 // hopdir --typed: c's and ci's arguments as typed.
 //   withHome     a "~" that the shell left as typed, made the home folder
+//   hasSeparator an argument that holds a path's separator
 //   namesFolder  whether an argument is a folder, as --from would take it
 //   runPlain     hopdir on an argument vector of the typed modes' making
 //   typedMain    which question (the key's go to typed_key.cpp), its answer
@@ -16,10 +17,6 @@
 #include "platform/folder.h"
 
 namespace {
-
-bool hasSeparator(std::string_view arg, char separator) {
-  return arg.find_first_of(std::string{'/', separator}) != std::string_view::npos;
-}
 
 // True when `dir` needs no "./" to be taken as it is: it starts at a root,
 // or names its drive or share.
@@ -53,6 +50,10 @@ bool printsItself(const Options& options) {
 }
 
 }  // namespace
+
+bool hasSeparator(std::string_view arg, char separator) {
+  return arg.find_first_of(std::string{'/', separator}) != std::string_view::npos;
+}
 
 bool namesFolder(FileSystem& files, Terminal& terminal, const std::string& dir) {
   const char sep = files.pathSeparator();

@@ -24,6 +24,9 @@ bool isTyped(int argc, char** argv);
 int typedMain(FileSystem& files, Terminal& terminal, int argc, char** argv,
               const TypedPlain& plain);
 
+// True when `arg` holds "/" or `separator`.
+bool hasSeparator(std::string_view arg, char separator);
+
 // True when `dir` opens as the folder that --from DIR would start at.
 bool namesFolder(FileSystem& files, Terminal& terminal, const std::string& dir);
 

@@ -182,7 +182,7 @@ int completeMain(FileSystem& files, Terminal& terminal, int argc, char** argv,
     if (word.expands || word.unclosed || word.start != 0 || word.end != raw.size()) return 0;
     args.push_back(std::move(word.text));
   }
-  if (args.back().find_first_of(std::string{'/', files.pathSeparator()}) != std::string::npos) {
+  if (hasSeparator(args.back(), files.pathSeparator())) {
     if (argc != 5) return 0;
     args.back().push_back('\0');
     const int code = writeTyped(terminal, args.back());
