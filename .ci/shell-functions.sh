@@ -6,17 +6,40 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 export DEBIAN_FRONTEND=noninteractive
 
+# The shells the tests run in, as shell/shells.txt names the packages that
+# bring them: Debian's, and npm's where Debian has none.
+src=$PWD
+# shellcheck source=tests/shell/manifest.sh
+source tests/shell/manifest.sh
+debian=() npm=() npm_paths=()
+for name in "${m_names[@]}"; do
+  read -r -a words <<<"$(field "$name" debian)"
+  debian+=("${words[@]}")
+  read -r -a words <<<"$(field "$name" npm)"
+  npm+=("${words[@]}")
+  read -r -a words <<<"$(field "$name" 'npm path')"
+  npm_paths+=("${words[@]}")
+done
 # Only what is missing: never upgrade the machine's own shells. fzf and
 # python3 (which types at ci on a pseudo-terminal) are for the ci cases.
-apt-get install -y --no-upgrade bash zsh dash ksh mksh fish fzf python3 shellcheck groff-base mandoc
-apt-get install -y --no-upgrade lintian tcsh elvish xonsh
-# nushell is no Debian package: npm brings its binary, at the version that
-# docs/shells.md names, into the build folder.
-command -v npm >/dev/null || apt-get install -y --no-upgrade npm
-npm install --cache "$PWD/build-shell/npm-cache" --no-save --no-audit --no-fund --prefix build-shell/npm nushell@0.115.1
-PATH="$PWD/build-shell/npm/node_modules/@nushell/$(node -p 'process.platform + "-" + process.arch')/bin:$PATH"
-export PATH
-nu --version
+apt-get install -y --no-upgrade "${debian[@]}" fzf python3 shellcheck groff-base mandoc lintian
+if [ "${#npm[@]}" -gt 0 ]; then
+  # Into the build folder, at the versions shell/shells.txt names; each
+  # program's folder first in PATH ({platform}: node's, as linux-x64).
+  command -v npm >/dev/null || apt-get install -y --no-upgrade npm
+  npm install --cache "$PWD/build-shell/npm-cache" --no-save --no-audit --no-fund --prefix build-shell/npm \
+    "${npm[@]}"
+  platform=$(node -p 'process.platform + "-" + process.arch')
+  for path in "${npm_paths[@]}"; do
+    PATH="$PWD/build-shell/npm/node_modules/${path//'{platform}'/$platform}:$PATH"
+  done
+  export PATH
+fi
+for name in "${m_names[@]}"; do
+  for shell in $(field "$name" tests); do
+    command -v "$shell" >/dev/null || { echo "no $shell after its install"; exit 1; }
+  done
+done
 
 echo "== shellcheck"
 # Each piece of shell code for the shells it serves, every check on: the

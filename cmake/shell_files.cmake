@@ -4,8 +4,9 @@
 # Every file has @HOPDIR_SHARE_DIR@ replaced by SHARE_DIR, the folder they
 # are installed in. The word HOPDIR_CMD is the name of what the code
 # defines (c, and ci as HOPDIR_CMDi): --init --cmd NAME fills it in, the
-# installed files have c. shell/shells.txt names the shells, their pieces
-# and what is installed; shell/words.txt the names --cmd refuses. STAGE_DIR receives the files as they are installed
+# installed files have c. shell/shells.txt names the shells, their pieces,
+# what is installed and the names --cmd refuses. STAGE_DIR receives the
+# files as they are installed
 # (hopdir.sh is the sh core followed by the lines that load bash's and
 # zsh's completion from beside it); GEN_DIR receives shell_files.cpp, which
 # holds every piece --init puts together, byte for byte, and the table of

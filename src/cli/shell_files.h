@@ -1,12 +1,12 @@
 // The files of shell/, built into the program for hopdir --init, and the
-// shells of shell/shells.txt and shell/words.txt: the build writes their definition
+// shells of shell/shells.txt: the build writes their definition
 // (cmake/shell_files.cmake), byte for byte what is installed.
 #pragma once
 
 #include <span>
 #include <string_view>
 
-// One row of shell/shells.txt. The lists are words separated by blanks.
+// One record of shell/shells.txt. The lists are words separated by blanks.
 struct ShellRow {
   std::string_view name;     // as --init takes it
   std::string_view aliases;  // other names --init takes for it

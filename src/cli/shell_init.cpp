@@ -36,7 +36,7 @@ std::vector<std::string_view> words(std::string_view list) {
 struct Shell {
   const ShellRow* row = nullptr;
   std::vector<std::string_view> pieces;
-  std::vector<std::string_view> reservedWords;  // of its own (shell/words.txt)
+  std::vector<std::string_view> reservedWords;  // of its own (shell/shells.txt)
   std::vector<std::string_view> hooks;          // functions the shell calls
   bool hasCi = false;                           // defines ci beside c
 };

@@ -3,8 +3,8 @@
 # it prints is what the installed files hold, so what each defines is the
 # same; the start-up line lands, past a user's c; with --cmd j it defines j
 # (and ji) and no c (nor ci); an unknown shell fails with a message that
-# names the shells. What each shell needs is its rows of shell/shells.txt
-# and shell/tests.txt (read by manifest.sh).
+# names the shells. What each shell needs is its record of shell/shells.txt
+# (read by manifest.sh).
 # Run as: init.sh SHELL SHELL-FILES SOURCE-DIR, with hopdir on PATH and
 # HOME a folder of the test's own.
 # The code in single quotes is for the shells under test to expand:
@@ -26,8 +26,8 @@ trap 'rm -rf "$tmp"' EXIT
 mkdir -p "$tmp/tree/abcdef/ghijklm" || exit 1
 tree=$(cd "$tmp/tree" && pwd -P) || exit 1
 
-# The row of shells.txt whose tests run in this shell, and every shell's
-# name and pieces.
+# The record of shell/shells.txt whose tests run in this shell, and every
+# shell's name and pieces.
 init_name='' pieces='' installed='' names=() single=()
 rows() {
   names+=("$1")
@@ -35,8 +35,7 @@ rows() {
   case " $6 " in *" $shell "*) [ -n "$init_name" ] || init_name=$1 pieces=$4 installed=$5 ;; esac
 }
 each_shell rows
-[ -n "$init_name" ] || { fail "no row of shell/shells.txt tests it"; exit 1; }
-test_row "$shell" || { fail "no row in shell/tests.txt"; exit 1; }
+test_row "$shell" || { fail "no record of shell/shells.txt tests it"; exit 1; }
 read -r -a run <<<"$t_runs"
 
 # The installed files hold the code --init prints, byte for byte: each

@@ -76,6 +76,12 @@ documented() {
   fail "docs/install.md has no start-up line for $1"
 }
 each_shell documented
+# docs/shells.md names each shell npm brings at the version CI installs.
+for name in "${m_names[@]}"; do
+  for package in $(field "$name" npm); do
+    grep -q -F -e "$package" "$src/docs/shells.md" || fail "docs/shells.md does not name $package"
+  done
+done
 
 # The start-up line of hopdir.sh, with the staging folder in front.
 mkdir -p "$tmp/tree/abcdef/ghijklm" || exit 1

@@ -1,42 +1,80 @@
-# The rows of shell/shells.txt and shell/tests.txt, read for the shell tests
-# (run.sh, init.sh, install.sh source this file, in bash): the cells between
-# "|", without the blanks around them; in tests.txt "\|" is a "|" of the
-# text and "\n" a line end. $src is the source folder.
+# The records of shell/shells.txt, read for the shell tests and CI (run.sh,
+# init.sh, install.sh and .ci/shell-functions.sh source this file, in
+# bash; cmake/shells.cmake reads the same file for the build). $src is the
+# source folder. A record starts at its "name:" line; a field is "KEY:
+# VALUE", and lines after it that begin with two blanks are more lines of
+# its value; a "#" at a line's start is a comment.
 
-# trim CELL: the cell's text, without the blanks around it.
-trim() {
-  local t=${1#"${1%%[! ]*}"}
-  t=${t%"${t##*[! ]}"}
-  t=${t//$'\1'/|}
-  printf '%s' "${t//'\n'/$'\n'}"
+# The fields, as m_value[NAME/KEY]; m_names, the records' names in order.
+declare -A m_value=()
+m_names=()
+m_read() {
+  local line name='' key=''
+  while IFS= read -r line || [ -n "$line" ]; do
+    case $line in
+      '#'* | '') ;;
+      '  '*)
+        [ -n "$key" ] || return 1
+        m_value[$name/$key]+=${m_value[$name/$key]:+$'\n'}${line#  }
+        ;;
+      *:*)
+        key=${line%%:*} line=${line#*:}
+        line=${line#"${line%%[! ]*}"}
+        if [ "$key" = name ]; then
+          name=$line
+          m_names+=("$name")
+        fi
+        m_value[$name/$key]=$line
+        ;;
+      *) return 1 ;;
+    esac
+  done <"$src/shell/shells.txt"
+}
+m_read || { echo "FAIL: shell/shells.txt: a line that is neither a field nor a line of one"; exit 1; }
+
+# field NAME KEY [SHELL]: the record NAME's KEY, SHELL's own ("KEY
+# (SHELL):") where it has one; empty where it has none.
+field() {
+  if [ -n "${3-}" ] && [ -n "${m_value[$1/$2 ($3)]+set}" ]; then
+    printf '%s' "${m_value[$1/$2 ($3)]}"
+  else
+    printf '%s' "${m_value[$1/$2]-}"
+  fi
 }
 
 # each_shell FUNCTION: FUNCTION NAME ALIASES WHAT PIECES INSTALLED TESTS for
-# every row of shells.txt, in order; it ends the rows by returning 1. The
-# names here begin with m_, so that FUNCTION sets the caller's own.
+# every record, in order; it ends the records by returning 1.
 each_shell() {
-  local m_name m_aliases m_what m_pieces m_installed m_tests
-  while IFS='|' read -r m_name m_aliases m_what m_pieces m_installed m_tests; do
-    case $m_name in '#'* | '') continue ;; esac
-    "$1" "$(trim "$m_name")" "$(trim "$m_aliases")" "$(trim "$m_what")" "$(trim "$m_pieces")" \
-      "$(trim "$m_installed")" "$(trim "$m_tests")" || break
-  done <"$src/shell/shells.txt"
+  local m_name
+  for m_name in "${m_names[@]}"; do
+    "$1" "$m_name" "$(field "$m_name" aliases)" "$(field "$m_name" 'c is')" \
+      "$(field "$m_name" pieces)" "$(field "$m_name" installed)" "$(field "$m_name" tests)" || break
+  done
 }
 
-# test_row SHELL: its row of tests.txt, in t_runs, t_init, t_cases, t_call,
-# t_user, t_then, t_pwd, t_cmd_j and t_dump; fails when it has none.
-test_row() {
-  local m_line m_name m_runs m_init m_cases m_call m_user m_then m_pwd m_cmd_j m_dump
-  while IFS= read -r m_line; do
-    m_line=${m_line//'\|'/$'\1'}
-    case $m_line in '#'* | '') continue ;; esac
-    IFS='|' read -r m_name m_runs m_init m_cases m_call m_user m_then m_pwd m_cmd_j m_dump \
-      <<<"$m_line"
-    [ "$(trim "$m_name")" = "$1" ] || continue
-    t_runs=$(trim "$m_runs") t_init=$(trim "$m_init") t_cases=$(trim "$m_cases")
-    t_call=$(trim "$m_call") t_user=$(trim "$m_user") t_then=$(trim "$m_then")
-    t_pwd=$(trim "$m_pwd") t_cmd_j=$(trim "$m_cmd_j") t_dump=$(trim "$m_dump")
-    return 0
-  done <"$src/shell/tests.txt"
+# tested_in SHELL: the name of the record whose tests run in SHELL; fails
+# when there is none.
+tested_in() {
+  local m_name
+  for m_name in "${m_names[@]}"; do
+    case " $(field "$m_name" tests) " in *" $1 "*)
+      printf '%s' "$m_name"
+      return 0
+      ;;
+    esac
+  done
   return 1
+}
+
+# test_row SHELL: how the tests start SHELL, in t_runs, t_init, t_cases,
+# t_call, t_user, t_then, t_pwd, t_cmd_j and t_dump; fails when no record
+# tests it.
+test_row() {
+  local m_name
+  m_name=$(tested_in "$1") || return 1
+  t_runs=$(field "$m_name" 'runs as' "$1") t_init=$(field "$m_name" start-up "$1")
+  t_cases=$(field "$m_name" runner "$1") t_call=$(field "$m_name" call "$1")
+  t_user=$(field "$m_name" 'user c' "$1") t_then=$(field "$m_name" then "$1")
+  t_pwd=$(field "$m_name" pwd "$1") t_cmd_j=$(field "$m_name" 'cmd j' "$1")
+  t_dump=$(field "$m_name" dump "$1")
 }

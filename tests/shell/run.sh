@@ -41,29 +41,21 @@ tree=$src/tests/shell/tree.sh
 # hopdir.
 export T_TREE=$tree T_STUB=$src/tests/shell/stub
 
-# How the shell is started: its row of shell/tests.txt.
+# How the shell is started, and what --init takes for it: its record of
+# shell/shells.txt; the cases load the first file installed for it.
 # shellcheck source=tests/shell/manifest.sh
 source "$src/tests/shell/manifest.sh"
-test_row "$shell" || { echo "FAIL: no row for $shell in shell/tests.txt"; exit 1; }
+if ! init_name=$(tested_in "$shell"); then
+  echo "FAIL: no record of shell/shells.txt tests $shell"
+  exit 1
+fi
+test_row "$shell"
 read -r -a run <<<"$t_runs"
 init=${t_init//'{home}'/$home}
 cases=$src/tests/shell/$t_cases
 call=$t_call
-# Its row of shells.txt: what --init takes, and the first file installed
-# for it, which the cases load.
-init_name='' fn=''
-first_tested() {
-  case " $6 " in
-    *" $shell "*)
-      init_name=$1
-      read -r fn _ <<<"$5"
-      fn=$files/${fn%%=*}
-      return 1
-      ;;
-  esac
-}
-each_shell first_tested
-[ -n "$init_name" ] || { echo "FAIL: no row of shell/shells.txt tests $shell"; exit 1; }
+read -r fn _ <<<"$(field "$init_name" installed)"
+fn=$files/${fn%%=*}
 if [ "$shell" = fish ]; then
   # Before its first prompt, the first fish in a home sets some thirty
   # universal variables (colours, key bindings) that every fish there
