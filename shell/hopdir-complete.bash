@@ -25,14 +25,15 @@ _hopdir_complete() {
   if [[ ${COMP_CWORD} -eq 1 ]] && _hopdir_listed "${COMP_WORDS[1]}"; then
     \builtin return 0
   fi
-  # hopdir reads the words up to the cursor as bash will and takes them as
+  # hopdir reads the words up to the cursor as bash will (with the line,
+  # where COMP_WORDS has a word split at "=" or ":") and takes them as
   # c does (options, a folder first, "~" the home folder): the paths it
   # finds, each quoted for bash, a tab, and as it is; none where hopdir
   # prints for itself (--list, ...) or a word would expand. Its exit code
   # comes last (in a condition: a caller's set -e holds in there).
   # shellcheck disable=SC2312
   \builtin mapfile -d '' -t _hopdir_paths < <(
-    if \command hopdir --typed complete bash "${COMP_WORDS[@]:1:COMP_CWORD}"; then
+    if \command hopdir --typed complete bash "${COMP_LINE-}" "${COMP_WORDS[@]:0:COMP_CWORD+1}"; then
       \builtin printf '0\0'
     else
       \builtin printf '%s\0' "$?"

@@ -4,6 +4,7 @@
 //   keySearch     that word as a search: where it starts, its fragments
 //   keyLine       the line with a path in place of the word
 //   keyMain       the three key modes
+//   bashWords     COMP_WORDS joined again where bash split a word
 //   completeMain  bash's completion of c's words
 #include "cli/typed_key.h"
 
@@ -137,6 +138,27 @@ std::string keyLine(ShellKind shell, std::string_view line, const LineWord& word
   return out;
 }
 
+// The words of `line` as typed, from bash's COMP_WORDS `split` (the
+// command's first, up to the one at the cursor): bash also splits a word
+// as three; words with no blank between them in the line are one again.
+// `split` as it is where it is not found in the line word by word.
+std::vector<std::string> bashWords(std::string_view line, const std::vector<std::string>& split) {
+  std::vector<std::string> words;
+  std::size_t at = 0;
+  for (const std::string& part : split) {
+    const std::size_t from = at;
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t' || line[at] == '\n')) ++at;
+    if (line.substr(at, part.size()) != part) return split;
+    if (at == from && !words.empty()) {
+      words.back() += part;
+    } else {
+      words.push_back(part);
+    }
+    at += part.size();
+  }
+  return words;
+}
+
 }  // namespace
 
 int keyMain(FileSystem& files, Terminal& terminal, int argc, char** argv, const TypedPlain& plain) {
@@ -171,19 +193,25 @@ int keyMain(FileSystem& files, Terminal& terminal, int argc, char** argv, const 
 // by NUL.
 int completeMain(FileSystem& files, Terminal& terminal, int argc, char** argv,
                  const TypedPlain& plain) {
-  if (argc < 5 || std::string_view(argv[3]) != "bash") {
-    terminal.consoleWrite("hopdir: --typed complete takes bash and the words after c.");
+  if (argc < 7 || std::string_view(argv[3]) != "bash") {
+    terminal.consoleWrite(
+        "hopdir: --typed complete takes bash, the command line and its words up to the "
+        "cursor.");
     return 1;
   }
+  const std::vector<std::string> split(argv + 5, argv + argc);
+  const std::vector<std::string> words = bashWords(argv[4], split);
   std::vector<std::string> args{argv[0], "--typed", "prints"};
-  for (int i = 4; i < argc; ++i) {
-    const std::string_view raw = argv[i];
+  for (std::size_t i = 1; i < words.size(); ++i) {
+    const std::string_view raw = words[i];
     LineWord word = wordAt(ShellKind::bash, raw, raw.size());
     if (word.expands || word.unclosed || word.start != 0 || word.end != raw.size()) return 0;
     args.push_back(std::move(word.text));
   }
+  // bash's own completion of folders puts its answer in place of the last
+  // word as bash split it: only where that is the whole word.
   if (hasSeparator(args.back(), files.pathSeparator())) {
-    if (argc != 5) return 0;
+    if (words.size() != 2 || split.size() != 2) return 0;
     args.back().push_back('\0');
     const int code = writeTyped(terminal, args.back());
     return code == 0 ? 2 : code;

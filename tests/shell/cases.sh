@@ -530,6 +530,22 @@ send { pwd -P; echo x; } >\"\$T_AT\"; exit\\r" bash --rcfile "$tmp/rc" -i >"$tmp
           fail "interactive bash: [${want%%\\t*}] went to [$got]"
       done
     done
+    # bash hands the completion "--exclude=qq" split at "=" (COMP_WORDS):
+    # the line is still made "c PATH", and goes there.
+    rm -f "$tmp/at"
+    T_FN=$fnfile T_DIR=$root T_PATH=$tmp/nofzf T_AT=$tmp/at python3 "$termpy" 'expect P> 
+send c --exclude=qq .lvl\\ one ta\t
+expect P> c .?/
+send \r
+expect P> 
+send { pwd -P; echo x; } >"$T_AT"; exit\r' bash --rcfile "$tmp/rc" -i >"$tmp/pick.log" 2>&1
+    got='(nowhere)'
+    if [ -e "$tmp/at" ]; then
+      slurp "$tmp/at"
+      got=${text%"$nl"x"$nl"}
+    fi
+    [ "$got" = "$root/lvl one/tab	x" ] ||
+      { fail "interactive bash: c --exclude=qq .lvl\\ one ta <Tab> went to [$got]"; tail -c 800 "$tmp/pick.log" | cat -v >&2; }
   fi
   unset COMP_WORDS COMP_CWORD COMPREPLY _hopdir_line _hopdir_list _hopdir_list_at
   unset -f complete_c run_line refuse_completion

@@ -18,7 +18,7 @@ class Typed : public FakeTest {
   void SetUp() override {
     fakeTree({"/usr/local/lib", "/usr/share/doc", "/usr/sbin", "/srv/www/app/logs",
               "/home/u/pr/hop", "/home/u/a b", "/-x/in", "/srv/~/x", "/home/u/.hidden/inner",
-              "/home/u/e/x/target"});
+              "/home/u/e/x/target", "/home/u/e/k:v"});
     terminal.variables["HOME"] = "/home/u";
   }
 };
@@ -221,10 +221,11 @@ TEST_F(Typed, PutsThePathFoundInPlaceOfTheWordAtTheCursor) {
 
 TEST_F(Typed, CompletesCsWordsAsBashReadsThem) {
   struct Case {
-    std::vector<std::string> words;  // after c
+    std::vector<std::string> words;  // after c, as bash's COMP_WORDS has them
     const char* cwd;
     int exitCode;
     std::string out;
+    const char* line = nullptr;  // COMP_LINE; nullptr: c and the words, blank between
   };
   const Case cases[] = {
       // Each path quoted for bash, a tab, and as it is.
@@ -243,19 +244,40 @@ TEST_F(Typed, CompletesCsWordsAsBashReadsThem) {
       {{"--list", "us"}, "", 0, ""},
       {{""}, "", 0, ""},
       {{"zzzq", ""}, "", 1, ""},
+      // bash splits a word at "=" and ":": the line makes it one again.
+      {{"--exclude", "=", "share", "-C", "/usr", "s"},
+       "",
+       0,
+       "/usr/sbin\t/usr/sbin\0"s,
+       "c --exclude=share -C /usr s"},
+      {{".e", "k", ":", "v", ""}, "/home/u", 0, "/home/u/e/k:v\t/home/u/e/k:v\0"s, "c .e k:v "},
+      {{"--exclude", "=", "share", "-C", "/usr", "s"},
+       "",
+       0,
+       "/usr/sbin\t/usr/sbin\0"s,
+       "  c  --exclude=share\t-C /usr s"},
+      // bash's folder completion would put its answer in place of "v" alone.
+      {{"/home/u/e/k", ":", "v"}, "", 0, "", "c /home/u/e/k:v"},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> args{"--typed", "complete", "bash"};
-    args.insert(args.end(), c.words.begin(), c.words.end());
-    FakeRun run = fakeRun(args, c.cwd);
-    std::string what;
-    for (const std::string& arg : c.words) what += " [" + arg + "]";
-    EXPECT_EQ(run.exitCode, c.exitCode) << what;
-    EXPECT_EQ(run.out, c.out) << what;
-    if (c.exitCode == 1) {
-      EXPECT_TRUE(run.console.ends_with("\n")) << what << ": " << run.console;
+    std::string line = "c";
+    for (const std::string& word : c.words) line += " " + word;
+    // Without the line (or one the words are not in), the words as they are.
+    for (const std::string& typed : {std::string(c.line ? c.line : line.c_str()), ""s}) {
+      if (c.line && typed.empty()) continue;
+      std::vector<std::string> args{"--typed", "complete", "bash", typed, "c"};
+      args.insert(args.end(), c.words.begin(), c.words.end());
+      FakeRun run = fakeRun(args, c.cwd);
+      std::string what = " [" + typed + "]";
+      for (const std::string& arg : c.words) what += " [" + arg + "]";
+      EXPECT_EQ(run.exitCode, c.exitCode) << what;
+      EXPECT_EQ(run.out, c.out) << what;
+      if (c.exitCode == 1) {
+        EXPECT_TRUE(run.console.ends_with("\n")) << what << ": " << run.console;
+      }
     }
   }
+  EXPECT_EQ(fakeRun({"--typed", "complete", "bash", "c x"}).exitCode, 1);
 }
 
 TEST(QuotedFor, WritesAPathForEachShellToReadBackAsItIs) {
