@@ -42,21 +42,15 @@ for name in "${m_names[@]}"; do
 done
 
 echo "== shellcheck"
-# Each piece of shell code for the shells it serves, every check on: the
-# sh core for any sh (ksh stands for mksh), bash's completion for bash.
-# zsh's is read as bash (shellcheck has no zsh), with what it cannot know
-# of zsh disabled in the file; the installed hopdir.sh, the core and the
-# lines that load the completion, is checked once built, below.
-for dialect in sh dash bash ksh; do
-  shellcheck --enable=all -s "$dialect" shell/hopdir-core.sh
+# Each shell's code as shell/shells.txt says: a linter for the shells it
+# serves, every check on, or the shell's own syntax check. The installed
+# hopdir.sh, the core and the lines that load the completion, is checked
+# once built, below.
+for name in "${m_names[@]}"; do
+  while IFS= read -r check; do
+    [ -z "$check" ] || { printf '+ %s\n' "$check" && eval "$check"; }
+  done <<<"$(field "$name" checks)"
 done
-shellcheck --enable=all shell/hopdir-complete.bash shell/hopdir-complete.zsh
-zsh -n shell/hopdir-complete.zsh
-# The key's files: bash's every check on; zsh's and fish's, which the
-# linter cannot read, their shell's syntax check.
-shellcheck --enable=all shell/hopdir-keys.bash
-zsh -n shell/hopdir-keys.zsh
-fish --no-execute shell/hopdir-keys.fish
 shellcheck -s sh tests/shell/cases.sh tests/shell/tree.sh tests/shell/stub/hopdir
 shellcheck -x tests/shell/run.sh tests/shell/settings.sh tests/shell/init.sh tests/shell/install.sh \
   tests/shell/keys.sh tests/shell/quote.sh

@@ -16,7 +16,7 @@
 # A key the list does not know, a field before the first name, or a shell
 # that is tested without the fields that start it stops the build: the
 # tests read the same file (tests/shell/manifest.sh).
-set(HOPDIR_SHELL_KEYS aliases "c is" pieces installed words hooks debian npm "npm path" tests
+set(HOPDIR_SHELL_KEYS aliases "c is" pieces installed words hooks debian npm "npm path" checks tests
   "runs as" start-up runner call "user c" then pwd "cmd j" dump)
 set(HOPDIR_SHELL_TEST_KEYS "runs as" start-up runner call "user c" pwd "cmd j")
 
