@@ -30,9 +30,8 @@ if not "%hopdir_first:~0,1%"=="-" goto typed
 if errorlevel 1 goto typed
 del "%hopdir_out%" >nul 2>nul
 if defined hopdir_cp chcp %hopdir_cp% >nul 2>nul
-"%hopdir_exe%" %*
+"%hopdir_exe%" --typed c %*
 set "hopdir_rc=%errorlevel%"
-if "%hopdir_rc%"=="1" echo.>CON 2>nul || >&2 echo.
 endlocal & endlocal & exit /b %hopdir_rc%
 :typed
 "%hopdir_exe%" --typed c %* >"%hopdir_out%"
@@ -44,9 +43,7 @@ if "%hopdir_rc%"=="0" set /p "hopdir_dir=" <"%hopdir_out%"
 if "%hopdir_rc%"=="0" goto found
 del "%hopdir_out%" >nul 2>nul
 if defined hopdir_cp chcp %hopdir_cp% >nul 2>nul
-rem A failed search leaves its message without a line end: end that line
-rem on the console, or on standard error where there is none.
-if not [%1]==[] echo.>CON 2>nul || >&2 echo.
+rem hopdir has said why the search failed, its line ended.
 endlocal & endlocal & exit /b %hopdir_rc%
 
 :found

@@ -23,23 +23,6 @@
 # parameters: every sh keeps those local to a function, and no attribute or
 # read-only name of a caller's reaches them.
 
-# _hopdir_line_end WORD: ends the line on the terminal, or on standard
-# error where there is none.
-_hopdir_line_end() {
-  { "$1" echo >/dev/tty; } 2>/dev/null || "$1" echo >&2
-}
-
-# _hopdir_failed WORD CODE COUNT: returns CODE, a failure of hopdir's with
-# COUNT fragments. hopdir's failure messages have no line end (its usage
-# line, for no fragments, has one): for them the line is ended where the
-# message went, so that the prompt starts afresh.
-_hopdir_failed() {
-  if "$1" [ "$2" -eq 1 ] && "$1" [ "$3" -gt 0 ]; then
-    _hopdir_line_end "$1"
-  fi
-  "$1" return "$2"
-}
-
 # _hopdir_cd WORD PATH: the shell's own cd, so that cd -, the directory
 # stack and cd hooks keep working, their output included. PATH is absolute
 # or begins with ./ (hopdir puts a relative folder typed alone behind it):
@@ -63,17 +46,12 @@ _hopdir_capture() {
   "$2" echo ":$?"
 }
 
-# _hopdir_split FUNCTION WORD COUNT CAPTURE: runs FUNCTION WORD COUNT OUTPUT
-# CODE, the capture taken apart again.
+# _hopdir_split FUNCTION WORD CAPTURE: runs FUNCTION WORD OUTPUT CODE, the
+# capture taken apart again.
 _hopdir_split() {
-  "$1" "$2" "$3" "${4%:*}" "${4##*:}"
+  "$1" "$2" "${3%:*}" "${3##*:}"
 }
 
-# _hopdir_run WORD ARG...: hopdir ARG...
-_hopdir_run() {
-  "$1" shift
-  \command hopdir "$@"
-}
 
 # _hopdir_prints WORD ARG...: true when hopdir prints something of its
 # own for ARG... (--help, --list, ...), or refuses an option: then c and ci
@@ -87,11 +65,12 @@ _hopdir_prints() {
   \command hopdir --typed prints "$@"
 }
 
-# _hopdir_own WORD ARG...: hopdir ARG... straight through, uncaptured, so
-# that --null's bytes and a long listing's flow survive; the line ended
-# after a failure.
+# _hopdir_own WORD ARG...: hopdir ARG... as hopdir prints it, straight
+# through, uncaptured, so that --null's bytes and a long listing's flow
+# survive.
 _hopdir_own() {
-  _hopdir_run "$@" || _hopdir_failed "$1" "$?" "$(($# - 1))"
+  "$1" shift
+  \command hopdir --typed c "$@"
 }
 
 # _hopdir_fzf PROMPT [OPTION]: fzf on hopdir's NUL-ended paths; one path is
@@ -114,7 +93,7 @@ _hopdir_c() {
   fi
   # The exit code travels in the capture.
   # shellcheck disable=SC2312
-  _hopdir_split _hopdir_c_went "$1" "$(($# - 1))" "$(_hopdir_capture _hopdir_went "$@")"
+  _hopdir_split _hopdir_c_went "$1" "$(_hopdir_capture _hopdir_went "$@")"
 }
 
 # _hopdir_went WORD ARG...: the cd line hopdir prints for c's arguments.
@@ -123,17 +102,17 @@ _hopdir_went() {
   \command hopdir --typed c "$@"
 }
 
-# _hopdir_c_went WORD COUNT OUTPUT CODE: acts on what hopdir printed.
+# _hopdir_c_went WORD OUTPUT CODE: acts on what hopdir printed. After a
+# failure hopdir has said why, its line ended.
 _hopdir_c_went() {
-  if "$1" [ "$4" -ne 0 ]; then
-    _hopdir_failed "$1" "$4" "$2"
-    "$1" return
+  if "$1" [ "$3" -ne 0 ]; then
+    "$1" return "$3"
   fi
-  case $3 in
-    "cd /"* | "cd ./"*) _hopdir_cd "$1" "${3#cd }" ;;
+  case $2 in
+    "cd /"* | "cd ./"*) _hopdir_cd "$1" "${2#cd }" ;;
     "cd "* | '') "$1" return 1 ;;
     # Not a cd line: hopdir's own words, passed on as they are.
-    *) "$1" printf '%s' "$3" ;;
+    *) "$1" printf '%s' "$2" ;;
   esac
 }
 
@@ -145,7 +124,7 @@ _hopdir_ci() {
   fi
   # The exit code travels in the capture.
   # shellcheck disable=SC2312
-  _hopdir_split _hopdir_ci_went "$1" "$(($# - 1))" "$(_hopdir_capture _hopdir_pick "$@")"
+  _hopdir_split _hopdir_ci_went "$1" "$(_hopdir_capture _hopdir_pick "$@")"
 }
 
 # _hopdir_pick WORD ARG...: every path hopdir finds for ci's arguments,
@@ -170,14 +149,14 @@ _hopdir_paths() {
   \command hopdir --typed ci "$@"
 }
 
-# _hopdir_ci_went WORD COUNT OUTPUT CODE: enters the path picked; ci fails
-# with 1, whatever the cause.
+# _hopdir_ci_went WORD OUTPUT CODE: enters the path picked; ci fails with
+# 1, whatever the cause.
 _hopdir_ci_went() {
-  if "$1" [ "$4" -ne 0 ]; then
-    _hopdir_failed "$1" "$4" "$2" || "$1" return 1
+  if "$1" [ "$3" -ne 0 ]; then
+    "$1" return 1
   fi
-  case $3 in
-    /*) _hopdir_cd "$1" "${3%?}" ;;
+  case $2 in
+    /*) _hopdir_cd "$1" "${2%?}" ;;
     *) "$1" return 1 ;;
   esac
 }

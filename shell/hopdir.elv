@@ -25,14 +25,9 @@ edit:add-var HOPDIR_CMD~ {|@args|
   # trailing ones too, and bytes that are not UTF-8.
   var own = (and (> (count $args) 0) (str:has-prefix $args[0] -) ?(e:hopdir --typed prints $@args))
   var out = ''
-  var e = ?(if $own { e:hopdir $@args } else { set out = (e:hopdir --typed c $@args | slurp) })
+  # After a failure hopdir has said why, its line ended.
+  var e = ?(if $own { e:hopdir --typed c $@args } else { set out = (e:hopdir --typed c $@args | slurp) })
   if (not $e) {
-    # hopdir's failure messages have no line end (its usage line has one):
-    # end the line where the message went, so the prompt starts afresh.
-    if (and (has-key $e[reason] exit-status) (== $e[reason][exit-status] 1) ^
-        (> (count $args) 0)) {
-      try { print "\n" > /dev/tty } catch { print "\n" >&2 }
-    }
     fail $e
   }
   if (not $own) {

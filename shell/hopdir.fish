@@ -26,15 +26,8 @@ function __hopdir_c --description 'What c does'
     # first blank leaves the path, untouched, in the second variable.
     command hopdir --typed c $argv | read -lz -d ' ' word dir
     set -l code $pipestatus[1]
-    if test $code -ne 0
-        # hopdir's failure messages have no line end (its usage line has
-        # one): end the line where the message went, so the prompt starts
-        # afresh.
-        if test $code -eq 1 -a (builtin count $argv) -gt 0
-            __hopdir_line_end
-        end
-        return $code
-    end
+    # After a failure hopdir has said why, its line ended.
+    test $code -eq 0; or return $code
     if test "$word" != cd
         # Not a cd line: hopdir's own words, passed on as they are.
         if test -n "$word"
@@ -52,11 +45,8 @@ function __hopdir_prints --description 'Whether hopdir prints for these argument
     string match -q -- '-?*' "$argv[1]"; and command hopdir --typed prints $argv
 end
 
-function __hopdir_own --description 'hopdir as typed, its failure line ended'
-    command hopdir $argv
-    set -l code $status
-    test $code -eq 1; and __hopdir_line_end
-    return $code
+function __hopdir_own --description 'hopdir as typed, straight through'
+    command hopdir --typed c $argv
 end
 
 function __hopdir_ci --description 'What ci does'
@@ -100,20 +90,9 @@ function __hopdir_ci --description 'What ci does'
             end
         end
     end
-    if test $code -ne 0
-        # 1: hopdir found nothing, and its message wants a line end.
-        test $code -eq 1; and __hopdir_line_end
-        return 1
-    end
+    test $code -eq 0; or return 1
     string match -q '/*' -- "$dir"; or return 1
     __hopdir_cd $dir
-end
-
-function __hopdir_line_end
-    # fish itself reports a redirection that fails, whatever the block's
-    # standard error; a small sh keeps that quiet.
-    command sh -c 'printf "\n" >/dev/tty' 2>/dev/null
-    or builtin printf '\n' >&2
 end
 
 # fish's own cd keeps the directory history for cd -, prevd and nextd; the

@@ -33,22 +33,12 @@ def --env --wrapped HOPDIR_CMD [...fragments: string] {
   let own = ($fragments | is-not-empty) and ($fragments.0 | str starts-with '-') and (
     (do { ^hopdir --typed prints ...$fragments } | complete).exit_code == 0)
   if $own {
-    return (^hopdir ...$fragments)
+    return (^hopdir --typed c ...$fragments)
   }
   # The cd line as bytes, all of them: a captured string would lose a
-  # trailing line feed.
-  let out = try {
-    ^hopdir --typed c ...$fragments | into binary
-  } catch {|err|
-    # hopdir's failure messages have no line end (its usage line has one):
-    # end the line where the message went, so the prompt starts afresh. A
-    # small sh does it, so that it goes where a redirection of c's
-    # standard error sends hopdir's message (print would not follow).
-    if $err.exit_code? == 1 and ($fragments | is-not-empty) {
-      ^sh -c '{ printf "\n" >/dev/tty; } 2>/dev/null || printf "\n" >&2'
-    }
-    error make $err
-  }
+  # trailing line feed. After a failure hopdir has said why, its line
+  # ended.
+  let out = (^hopdir --typed c ...$fragments | into binary)
   if not (($out | bytes starts-with 0x[63 64 20 2F]) or ($out | bytes starts-with 0x[63 64 20 2E 2F])) {
     error make {msg: "HOPDIR_CMD: hopdir printed no path"}
   }

@@ -16,7 +16,7 @@ function HOPDIR_CMD {
         & hopdir.exe --typed prints @hopArgs
         if ($LASTEXITCODE -eq 0) {
             [Console]::OutputEncoding = $savedEncoding
-            & hopdir.exe @hopArgs
+            & hopdir.exe --typed c @hopArgs
             return
         }
     }
@@ -28,8 +28,7 @@ function HOPDIR_CMD {
         [Console]::OutputEncoding = $savedEncoding
     }
     if ($code -ne 0) {
-        # hopdir's message has no line end; the usage line (no arguments) has one.
-        if ($args.Count -gt 0) { [Console]::Error.WriteLine() }
+        # hopdir has said why, its line ended.
         $global:LASTEXITCODE = $code
         return
     }

@@ -21,7 +21,9 @@
 # makes more than two lines and is refused. ":r" takes the dot off again.
 # An option that prints something of hopdir's own (--help, --list, ...),
 # or that it refuses: hopdir as typed, straight through. Else hopdir reads
-# the arguments as typed (options, a folder first) and prints the cd line.
+# the arguments as typed (options, a folder first) and prints the cd line;
+# after a failure it has said why, its line ended, and c only keeps its
+# exit code.
 # A failing cd would end a tcsh script, hence the -d test before it.
 # A builtin behind "" is out of reach of aliases (behind a backslash tcsh
 # would look for a program); set with a list in parentheses, and if, must
@@ -37,19 +39,13 @@ if ( $#__hopdir_args > 0 ) then\
   endif\
 endif\
 if ( "$__hopdir_rc" == 0 ) then\
-  \hopdir $__hopdir_args:q\
+  \hopdir --typed c $__hopdir_args:q\
   ""set __hopdir_rc = $status\
-  if ( $__hopdir_rc == 1 ) then\
-    ( ""printf "\n" > /dev/tty ) >& /dev/null || ""printf "\n" >> /dev/stderr\
-  endif\
 else\
 ""set __hopdir_rc = \$status\
 set __hopdir_out = ( "`\hopdir --typed c $__hopdir_out; \printf %s\\n . $__hopdir_rc`" )\
 ""set __hopdir_rc = $__hopdir_out[$#__hopdir_out]\
 if ( $__hopdir_rc != 0 ) then\
-  if ( $__hopdir_rc == 1 && $#__hopdir_args > 0 ) then\
-    ( ""printf "\n" > /dev/tty ) >& /dev/null || ""printf "\n" >> /dev/stderr\
-  endif\
 else if ( $#__hopdir_out != 2 ) then\
   ""set __hopdir_rc = 1\
 else\

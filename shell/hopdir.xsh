@@ -42,23 +42,15 @@ def _hopdir_make_c():
         own = bool(args) and args[0].startswith("-") and subprocess.run(
             [program, "--typed", "prints", *args], env=env
         ).returncode == 0
-        command = [program, *args] if own else [program, "--typed", "c", *args]
         done = subprocess.run(
-            command, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE
+            [program, "--typed", "c", *args], env=env, stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE
         )
         if done.stderr:
             stderr.write(done.stderr.decode("utf-8", "replace"))
             stderr.flush()
+        # After a failure hopdir has said why, its line ended.
         if done.returncode != 0:
-            # hopdir's failure messages have no line end (its usage line
-            # has one): end the line where the message went, so the prompt
-            # starts afresh.
-            if done.returncode == 1 and args:
-                try:
-                    with open("/dev/tty", "w") as tty:
-                        tty.write("\n")
-                except OSError:
-                    stderr.write("\n")
             return done.returncode
         if own:
             stdout.flush()

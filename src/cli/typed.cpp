@@ -3,7 +3,9 @@
 //   hasSeparator an argument that holds a path's separator
 //   namesFolder  whether an argument is a folder, as --from would take it
 //   runPlain     hopdir on an argument vector of the typed modes' making
-//   typedMain    which question (the key's go to typed_key.cpp), its answer
+//   typedMain    which question (the key's go to typed_key.cpp), its answer,
+//                the console's line ended
+//   typedWords   c's, ci's and prints's answer
 #include "cli/typed.h"
 
 #include <string>
@@ -11,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/held_terminal.h"
 #include "cli/options.h"
 #include "cli/start_folder.h"
 #include "cli/typed_key.h"
@@ -48,6 +51,10 @@ bool printsItself(const Options& options) {
   return options.help || options.version || options.list || !options.init.empty() ||
          !options.cmd.empty() || !options.unknown.empty() || !options.missingArgument.empty();
 }
+
+// c's, ci's or prints's answer for the words typed: typedMain's work.
+int typedWords(FileSystem& files, Terminal& terminal, int argc, char** argv,
+               const TypedPlain& plain);
 
 }  // namespace
 
@@ -100,6 +107,17 @@ int typedMain(FileSystem& files, Terminal& terminal, int argc, char** argv,
         "hopdir'.");
     return 1;
   }
+  // What hopdir says on the console ends its line: the shell's prompt
+  // starts afresh below it.
+  HeldTerminal held(terminal, true, [](int code, const std::string&) { return code; });
+  return held.done(typedWords(files, held, argc, argv, plain));
+}
+
+namespace {
+
+int typedWords(FileSystem& files, Terminal& terminal, int argc, char** argv,
+               const TypedPlain& plain) {
+  const std::string_view what = argv[2];
   const char sep = files.pathSeparator();
   // A first argument with a separator that names a folder is c's place,
   // even one that begins with "-"; else the typed arguments are read as
@@ -146,3 +164,5 @@ int typedMain(FileSystem& files, Terminal& terminal, int argc, char** argv,
   for (int i = first; i < argc; ++i) args.emplace_back(argv[i]);
   return runPlain(plain, terminal, std::move(args));
 }
+
+}  // namespace

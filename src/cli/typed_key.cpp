@@ -1,5 +1,4 @@
 // hopdir --typed key, key-list, key-put and complete: a line being edited.
-//   HeldTerminal  the search's output held back for the line to be made of
 //   keyWord       the word at the cursor as the key takes it
 //   keySearch     that word as a search: where it starts, its fragments
 //   keyLine       the line with a path in place of the word
@@ -14,65 +13,10 @@
 #include <utility>
 #include <vector>
 
+#include "cli/held_terminal.h"
 #include "cli/shell_words.h"
 
 namespace {
-
-// The terminal a search for the key or the completion runs on: standard
-// output is held (or, `through`, passed on) and handed to `finish` once the
-// search is done, and a message on the console ends with a line end, so
-// that the shell draws its line afresh below it. `finish` returns the exit
-// code.
-class HeldTerminal : public Terminal {
- public:
-  using Finish = std::function<int(int code, const std::string& out)>;
-  HeldTerminal(Terminal& inner, bool through, Finish finish)
-      : inner_(inner), through_(through), finish_(std::move(finish)) {}
-
-  Outcome currentDirectory(std::string* dir) override { return inner_.currentDirectory(dir); }
-  void consoleWrite(std::string_view text) override {
-    if (!text.empty()) lineOpen_ = text.back() != '\n';
-    inner_.consoleWrite(text);
-  }
-  Outcome stdoutWrite(std::string_view text) override {
-    if (through_) return inner_.stdoutWrite(text);
-    held_.append(text);
-    return Outcome{};
-  }
-  bool environment(const char* name, std::string* value) override {
-    return inner_.environment(name, value);
-  }
-  std::string describe(int error) const override { return inner_.describe(error); }
-  // The search ends the process once it has said everything: the line
-  // goes out before.
-  void endProcess(int code) override { inner_.endProcess(done(code)); }
-
-  // The exit code, once the search is done (again: the same).
-  int done(int code) {
-    if (finished_) return code_;
-    finished_ = true;
-    if (lineOpen_) inner_.consoleWrite("\n");
-    code_ = finish_(code, held_);
-    return code_;
-  }
-
- private:
-  Terminal& inner_;
-  const bool through_;
-  Finish finish_;
-  std::string held_;
-  bool lineOpen_ = false;
-  bool finished_ = false;
-  int code_ = 0;
-};
-
-// Runs `args` on a HeldTerminal over `terminal`: the exit code `finish`
-// gives.
-int heldRun(const TypedPlain& plain, Terminal& terminal, std::vector<std::string> args,
-            bool through, HeldTerminal::Finish finish) {
-  HeldTerminal held(terminal, through, std::move(finish));
-  return held.done(runPlain(plain, held, std::move(args)));
-}
 
 // The word at the cursor of LEFT RIGHT as the key takes it, "~/" the home
 // folder; false for one that is nothing to search (empty, or one that

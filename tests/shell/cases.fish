@@ -171,8 +171,7 @@ function passes
     at $root; or fail "$what: moved to "(pwd -P)
     test $argv[1] -ne 0; or cmp -s $tmp/out $tmp/want
     or fail "$what: printed ["(cat $tmp/out)"]"
-    test $argv[1] -ne 1; or test (string collect -N <$tmp/err) = \n
-    or fail "$what: standard error ["(string collect -N <$tmp/err)"]"
+    test -s $tmp/err; and fail "$what: standard error ["(string collect -N <$tmp/err)"]"
 end
 # The folders of ci's cases (picks.txt) and the completion's: each hostile
 # name the second of two choices, so a pick that fell back to the first

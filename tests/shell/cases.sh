@@ -241,7 +241,7 @@ passes() {
   [ "$got" = "$root" ] || fail "c $* printing [$opt]: moved to [$got]"
   [ "$want" -ne 0 ] || cmp -s "$tmp/out" "$tmp/want" ||
     fail "c $* printing [$opt]: printed [$(cat "$tmp/out")]"
-  [ "$want" -ne 1 ] || [ "$text" = "$nl" ] || fail "c $* printing [$opt]: standard error [$text]"
+  [ -z "$text" ] || fail "c $* printing [$opt]: standard error [$text]"
 }
 # The folders of ci's cases (picks.txt) and the completion's: each hostile
 # name the second of two choices, so a pick that fell back to the first

@@ -63,16 +63,17 @@ TEST_F(Typed, TurnsWhatWasTypedIntoASearchOrAFolder) {
       {{"ci", "/usr", "s"}, "", 0, "/usr/share\0/usr/sbin\0"s, ""},
       {{"ci", "-C", "/usr", "s"}, "", 0, "/usr/share\0/usr/sbin\0"s, ""},
       // A lone folder is no pick of ci's; with --from none is c's place.
-      {{"ci", "/usr/local"}, "", 1, "", "Use blank instead of backslash or slash!"},
-      {{"c", "-C", "/usr", "local/lib"}, "", 1, "", "Use blank instead of backslash or slash!"},
+      {{"ci", "/usr/local"}, "", 1, "", "Use blank instead of backslash or slash!\n"},
+      {{"c", "-C", "/usr", "local/lib"}, "", 1, "", "Use blank instead of backslash or slash!\n"},
       // Anything else with a separator is a fragment that hopdir refuses.
-      {{"c", "us/lo"}, "", 1, "", "Use blank instead of backslash or slash!"},
-      {{"c", "/nothere", "x"}, "", 1, "", "Use blank instead of backslash or slash!"},
-      {{"c", "us", "/usr"}, "", 1, "", "Use blank instead of backslash or slash!"},
-      // What hopdir prints for itself, it prints; its refusals as usual.
-      {{"c", "--list", "/usr", "s"}, "", 1, "", "Use blank instead of backslash or slash!"},
+      {{"c", "us/lo"}, "", 1, "", "Use blank instead of backslash or slash!\n"},
+      {{"c", "/nothere", "x"}, "", 1, "", "Use blank instead of backslash or slash!\n"},
+      {{"c", "us", "/usr"}, "", 1, "", "Use blank instead of backslash or slash!\n"},
+      // What hopdir prints for itself, it prints; its refusals as usual. A
+      // message on the console ends its line, for the shell's prompt.
+      {{"c", "--list", "/usr", "s"}, "", 1, "", "Use blank instead of backslash or slash!\n"},
       {{"c", "-l", "us", "s"}, "", 0, "/usr/share\n/usr/sbin\n", ""},
-      {{"c", "--bogus"}, "", 1, "", "hopdir: unknown option: --bogus. Try 'hopdir --help'."},
+      {{"c", "--bogus"}, "", 1, "", "hopdir: unknown option: --bogus. Try 'hopdir --help'.\n"},
       {{"c"}, "", 1, "", nullptr},
       {{"nothing", "us"},
        "",
@@ -99,6 +100,9 @@ TEST_F(Typed, TurnsWhatWasTypedIntoASearchOrAFolder) {
       EXPECT_EQ(run.console, c.console) << what;
     }
   }
+  // A message that ends its own line (the usage line) gets no second.
+  const std::string usage = fakeRun({"--typed", "c"}).console;
+  EXPECT_TRUE(usage.ends_with("\n") && !usage.ends_with("\n\n")) << usage;
 }
 
 TEST_F(Typed, SaysWhetherHopdirPrintsForItself) {
