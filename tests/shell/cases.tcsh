@@ -32,8 +32,9 @@ set word = ''
 set saved = ''
 set saved_home = ''
 set prefix = ''
-# What c calls that an alias could be named after.
-set own = ( cd chdir hopdir printf eval unset echo seq )
+# What c calls that an alias could be named after, less set and if: an
+# alias of those still reaches c, which has to call them bare.
+set own = ( cd hopdir printf seq eval unset )
 
 # Before c: from the tree's top, with the sizes of OUT and ERR noted.
 alias start 'set o0 = `wc -c < $out:q`; set e0 = `wc -c < $err:q`; ""cd $root:q'

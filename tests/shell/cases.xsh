@@ -20,7 +20,8 @@ names = [os.fsdecode(n) for n in listed.split(b"\n")[:-1]] + ["nl\n", "em\nbed"]
 fails = []
 hooks = []
 # In an own row: what c calls that an alias of the user's could be named
-# after, aliased while c runs.
+# after (c reaches xonsh's cd and the program hopdir past any alias), each
+# aliased while c runs.
 own = []
 
 
@@ -152,7 +153,7 @@ def row(kind, want, *typed):
 
 def prefixed(kind, *fields):
     """A row with a prefix: home runs it with $HOME the tree's top, put back
-    after; own with aliases of the user's for cd, hopdir and sh."""
+    after; own with aliases of the user's for cd and hopdir."""
     if kind.startswith("home "):
         was = ${...}.get("HOME")
         $HOME = root
@@ -164,7 +165,7 @@ def prefixed(kind, *fields):
             else:
                 $HOME = was
     elif kind.startswith("own "):
-        own.extend(["cd", "hopdir", "sh"])
+        own.extend(["cd", "hopdir"])
         try:
             row(kind[4:], *fields)
         finally:
