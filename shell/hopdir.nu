@@ -14,17 +14,22 @@
 # would run.
 #
 # A name is bound where it is read: c uses nushell's own cd, unless a cd
-# of the user's was defined before this file. Failures are errors: hopdir's
-# own (its exit code in $env.LAST_EXIT_CODE, or in a catch's exit_code),
-# cd's, or c's own when hopdir's output is no path that nushell can hold or
-# its cd can take (bytes that are not UTF-8, control characters).
+# of the user's was defined before this file. nushell knows every def of a
+# file before it reads any body (a cd further down config.nu included), so
+# c's body calls cd through an alias of its own, which binds nushell's.
+# Failures are errors: hopdir's own (its exit code in $env.LAST_EXIT_CODE,
+# or in a catch's exit_code), cd's, or c's own when hopdir's output is no
+# path that nushell can hold or its cd can take (bytes that are not UTF-8,
+# control characters).
 
 # --cmd refuses what this code calls: is-not-empty str do complete length
 # --cmd refuses what this code calls: into error bytes decode encode cd
-# --cmd refuses what this code calls: return
+# --cmd refuses what this code calls: return alias
 # The name hopdir --init --cmd NAME gives: NAME, c by default.
 # def replaces an alias c.
 def --env --wrapped HOPDIR_CMD [...fragments: string] {
+  # nushell's own cd, whatever cd the user defines later.
+  alias builtin-cd = cd
   # Options that print something of hopdir's own (--help, --list, ...),
   # or that it refuses: hopdir as typed, straight through. Else hopdir
   # reads the arguments as typed (options, a folder first) and prints the
@@ -55,5 +60,5 @@ def --env --wrapped HOPDIR_CMD [...fragments: string] {
   }
   # cd trims trailing blanks and line ends off its argument; behind a slash
   # there are none, and the slash leaves $env.PWD as it finds it.
-  cd ($path + "/")
+  builtin-cd ($path + "/")
 }

@@ -31,14 +31,16 @@ bool isAbsolute(const FileSystem& files, const std::string& dir) {
 
 // `arg` with a leading "~" or "~/" made the home folder (HOME, or
 // USERPROFILE where there is none), as the shells that expand it give it:
-// for those that leave it as typed. A folder named "~" stays itself.
+// for those that leave it as typed. A path into a folder named "~" stays
+// itself; "~" alone, with no separator, could only be a fragment, so it is
+// always the home folder.
 std::string withHome(FileSystem& files, Terminal& terminal, const std::string& arg) {
   const char sep = files.pathSeparator();
   if (arg.empty() || arg[0] != '~' || (arg.size() > 1 && arg[1] != '/' && arg[1] != sep)) {
     return arg;
   }
   std::string home;
-  if (namesFolder(files, terminal, arg)) return arg;
+  if (arg.size() > 1 && namesFolder(files, terminal, arg)) return arg;
   if (!terminal.environment("HOME", &home) && !terminal.environment("USERPROFILE", &home)) {
     return arg;
   }

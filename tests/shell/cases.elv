@@ -77,13 +77,6 @@ reach 'a;b' '.a;b'
 del cd~
 if ?(e:test -e $tmp/hijacked) { fail "the user's cd function ran" }
 
-# The first of more arguments with a separator that names a folder: "~"
-# the shell's.
-var home = $E:HOME
-set E:HOME = $root
-reach 'lvl one/inner' ~ lvl inn
-reach 'lvl one/inner' ~/'lvl one' inn
-set E:HOME = $home
 # The cases every shell runs (tests/shell/table.txt), those of each name
 # once for every name of the tree.
 fn row {|kind @f|
@@ -127,6 +120,23 @@ fn row {|kind @f|
     }
   }
 }
+# A row with a prefix: home runs it with E:HOME the tree's top, put back
+# after. own runs it plainly: c is compiled in a namespace of its own,
+# where each name is bound as the code is read, so no function the user
+# defines afterwards can reach it.
+fn prefixed {|kind @f|
+  if (str:has-prefix $kind 'home ') {
+    var had = (has-env HOME)
+    var was = $E:HOME
+    set E:HOME = $root
+    row $kind[5..] $@f
+    if $had { set E:HOME = $was } else { unset-env HOME }
+  } elif (str:has-prefix $kind 'own ') {
+    row $kind[4..] $@f
+  } else {
+    row $kind $@f
+  }
+}
 for line [(str:split "\n" (slurp < $E:T_TABLE))] {
   # passes rows are sh's and fish's: c here refuses output that is not a
   # cd line.
@@ -140,7 +150,7 @@ for line [(str:split "\n" (slurp < $E:T_TABLE))] {
       row $f[0][5..] (each {|x| str:replace '{name}' $name $x | str:replace '{frag}' $frag (one) } $f[1..])
     }
   } else {
-    row $@f
+    prefixed $@f
   }
 }
 

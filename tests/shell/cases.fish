@@ -24,12 +24,23 @@ function at
     test (pwd -P | string collect -N) = $argv[1]\n
 end
 
+# Runs c $argv from the tree's top, its output in $tmp/out and $tmp/err,
+# and returns its exit code; in an own row, with the user's functions in
+# place.
+function try_c
+    cd $root
+    if set -q own_row
+        with_hijacks c $argv
+    else
+        c $argv >$tmp/out 2>$tmp/err
+    end
+end
+
 # c $argv[2..] from the tree's top must land in $root/$argv[1], print
 # nothing, and cd - must go back.
 function reach
     set -l name $argv[1]
-    cd $root
-    c $argv[2..] >$tmp/out 2>$tmp/err
+    try_c $argv[2..]
     set -l rc $status
     test $rc -eq 0; or fail "c $argv[2..]: exit code $rc"
     at $root/$name; or fail "c $argv[2..]: in ["(pwd -P)"], not in [$root/$name]"
@@ -42,8 +53,7 @@ end
 # c $argv[2..] must fail with exit code $argv[1] and leave the directory
 # alone.
 function refuse
-    cd $root
-    c $argv[2..] >$tmp/out 2>$tmp/err
+    try_c $argv[2..]
     set -l rc $status
     test $rc -eq $argv[1]; or fail "c $argv[2..]: exit code $rc, not $argv[1]"
     at $root; or fail "c $argv[2..]: moved to ["(pwd -P)"]"
@@ -71,8 +81,10 @@ abbr -a c 'cd ..'
 source $fnfile
 abbr -q c; and fail "the abbreviation c is still there"
 
-# Functions named after what c calls (an alias is one in fish): c must not
-# call them.
+# Runs $argv with functions the user defines after loading, named after
+# what c calls (an alias is one in fish), for as long as it runs: none of
+# them may run. Its output goes to $tmp/out and $tmp/err, its exit code is
+# returned.
 function with_hijacks
     functions -c cd __fish_own_cd
     for name in printf count cd hopdir sh math
@@ -81,35 +93,37 @@ function with_hijacks
         end
     end
     $argv >$tmp/out 2>$tmp/err
-    set -g rc $status
+    set -l rc $status
     functions -e printf count cd hopdir sh math
     functions -c __fish_own_cd cd
     functions -e __fish_own_cd
     for name in printf count cd hopdir sh math
         test -e $tmp/function-$name; and fail "$argv: the function $name ran"
     end
+    return $rc
 end
-cd $root
-with_hijacks c '.a;b'
-test $rc -eq 0; and at $root/'a;b'; or fail "with functions: c .a;b: exit code $rc, in "(pwd -P)
-cd $root
-with_hijacks c .zzz
-test $rc -eq 1; and at $root; or fail "with functions: c .zzz: exit code $rc, in "(pwd -P)
-string match -q -- 'Sorry, similar names not found. Nothing in * matches "zzz".'\n (string collect -N <$tmp/err)
-or fail "with functions: c .zzz: standard error ["(string collect -N <$tmp/err)"]"
-with_hijacks c $root/'lvl one'
-test $rc -eq 0; and at $root/'lvl one'; or fail "with functions: c PATH: exit code $rc, in "(pwd -P)
-cd $root
-
-set saved $HOME
-set -gx HOME $root
-reach 'lvl one/inner' ~ lvl inn
-reach 'lvl one/inner' ~/'lvl one' inn
-set -gx HOME $saved
+# own KIND ARG...: the row with those functions in place around c.
+function own
+    set -g own_row
+    $argv
+    set -e own_row
+end
+# home KIND ARG...: the row with HOME the tree's top, put back after.
+function home
+    set -l was $HOME
+    set -q HOME
+    set -l had $status
+    set -gx HOME $root
+    $argv
+    if test $had -eq 0
+        set -gx HOME $was
+    else
+        set -e HOME
+    end
+end
 # c $argv[2..] must print something, exit with code $argv[1] and stay.
 function prints
-    cd $root
-    c $argv[2..] >$tmp/out 2>$tmp/err
+    try_c $argv[2..]
     set -l rc $status
     test $rc -eq $argv[1]; and at $root; and test -s $tmp/out
     or fail "c $argv[2..]: exit code $rc, in "(pwd -P)
@@ -117,8 +131,7 @@ end
 # c $argv[3..] must print $argv[2] and a line end, exit with code
 # $argv[1] and stay.
 function shows
-    cd $root
-    c $argv[3..] >$tmp/out 2>$tmp/err
+    try_c $argv[3..]
     set -l rc $status
     test $rc -eq $argv[1]; and at $root; and test (string collect -N <$tmp/out) = $argv[2]\n
     or fail "c $argv[3..]: exit code $rc, in "(pwd -P)", printed "(string escape -- (string collect -N <$tmp/out))
@@ -162,8 +175,7 @@ end
 # $argv[2] byte for byte if $argv[1] is 0 and ending the line on standard
 # error if $argv[1] is 1.
 function passes
-    cd $root
-    with_stub $argv[1] $argv[2] c $argv[3..] >$tmp/out 2>$tmp/err
+    with_stub $argv[1] $argv[2] try_c $argv[3..]
     set -l rc $status
     printf '%b' $argv[2] >$tmp/want
     set -l what "c $argv[3..] printing [$argv[2]]"
@@ -234,8 +246,11 @@ for table_line in (cat $T_TABLE $T_PICKS | string match -v -r '^(#|$)')
     set fields (string replace -a -- '{pick}' $tmp/pick $fields)
     set fields (string replace -a -- '{tab}' \t $fields)
     set fields (string replace -a -- '{empty}' '' $fields)
-    if string match -q 'each *' -- $fields[1]
-        set fields[1] (string replace 'each ' '' -- $fields[1])
+    # A prefix (each, own, home) a word of its own; own and home are
+    # functions that run the kind after them.
+    set fields (string split -- ' ' $fields[1]) $fields[2..]
+    if test $fields[1] = each
+        set -e fields[1]
         # A name may hold a line feed, which a command substitution would
         # split at: the row is fish code, each name in it escaped.
         set -l i 0

@@ -12,6 +12,23 @@ def hopdir [...args] { ^touch $"($env.TMPDIR? | default /tmp)/hopdir-hijacked" }
 
 source $fnfile
 
+# A cd of the user's, defined after the file was read, as a user's
+# config.nu may define one past the line that sources it: nushell knows
+# every def of a file before it reads any body, so c's body may call this
+# one. It is nushell's own cd (bound through an alias in the body, out of
+# reach of this def) but while c runs in an own row, when it only leaves a
+# file behind.
+def --env cd [path?: string] {
+  alias builtin-cd = cd
+  if $env.T_ARMED? == '1' {
+    ^touch $"($env.TMPDIR)/own-cd"
+  } else if $path == null {
+    builtin-cd
+  } else {
+    builtin-cd $path
+  }
+}
+
 def fail [tmp: string, msg: string] {
   print --stderr $"FAIL: ($msg)"
   $"($msg)\n" | save --append $"($tmp)/fails"
@@ -21,13 +38,22 @@ def size [file: string] {
   open --raw $file | into binary | bytes length
 }
 
+# c with the fragments, its output in $tmp/out and $tmp/err; in an own row
+# ($env.T_OWN set), with the user's cd armed while c runs.
+def --env try-c [tmp: string, frags: list<string>] {
+  if $env.T_OWN? == '1' { $env.T_ARMED = '1' }
+  let err = try { c ...$frags o> $"($tmp)/out" e> $"($tmp)/err"; null } catch {|e| $e }
+  hide-env -i T_ARMED
+  if $err != null { error make $err }
+}
+
 # c with the fragments, from the tree's top, must land in $root/$name, print
 # nothing, and cd - must go back.
 def --env reach [root: string, tmp: string, name: string, ...frags: string] {
   cd $root
   let what = $"c ($frags | to nuon)"
   try {
-    c ...$frags o> $"($tmp)/out" e> $"($tmp)/err"
+    try-c $tmp $frags
   } catch {|e|
     fail $tmp $"($what): ($e.msg)"
   }
@@ -51,7 +77,7 @@ def --env refuse [root: string, tmp: string, code: any, ...frags: string] {
   cd $root
   let what = $"c ($frags | to nuon)"
   let err = try {
-    c ...$frags o> $"($tmp)/out" e> $"($tmp)/err"
+    try-c $tmp $frags
     null
   } catch {|e| $e }
   if $err == null {
@@ -94,7 +120,7 @@ def --env row [root: string, tmp: string, kind: string, want: string, ...typed: 
   } else if $kind == 'shows' {
     # Through a file: a value captured would lose its line end.
     cd $root
-    c ...($typed | skip 1) o> $"($tmp)/out"
+    try-c $tmp ($typed | skip 1)
     let printed = (open --raw $"($tmp)/out" | into binary)
     if $env.PWD != $root or $printed != ($"($typed.0)\n" | encode utf-8) {
       fail $tmp $"c ($typed | skip 1 | to nuon): printed ($printed | to nuon), in ($env.PWD)"
@@ -146,24 +172,23 @@ for frag in [.bad .esc] {
   if (size $"($tmp)/err") != 0 { fail $tmp $"c ($frag): wrote to standard error" }
 }
 
-# The first of more arguments with a separator that names a folder: "~"
-# and "~/" the home folder.
-mkdir ($nu.home-dir | path join hopdir-cases inner)
-for frags in [['~' hop inn] ['~/hopdir-cases' inn]] {
-  cd $root
-  c ...$frags
-  if $env.PWD != ($nu.home-dir | path join hopdir-cases inner) { fail $tmp $"c ($frags | to nuon): in ($env.PWD | to nuon)" }
-}
-cd $root
-rm -r ($nu.home-dir | path join hopdir-cases)
 # The cases every shell runs (tests/shell/table.txt), those of each name
 # once for every name of the tree that nushell can hold; passes rows are
-# sh's and fish's: c here refuses output that is not a cd line.
+# sh's and fish's: c here refuses output that is not a cd line. nushell
+# leaves a "~" in c's arguments as it is, as the home rows have it.
 for line in (open --raw $env.T_TABLE | lines | where {|l| $l != '' and not ($l | str starts-with '#') and not ($l | str starts-with 'passes ') }) {
   let f = ($line | split row ' | ' | each {|x|
     $x | str replace -a '{root}' $root | str replace -a '{tab}' "\t" | str replace -a '{empty}' ''
   })
-  if ($f.0 | str starts-with 'each ') {
+  if ($f.0 | str starts-with 'home ') {
+    with-env {HOME: $root} { row $root $tmp ($f.0 | str substring 5..) $f.1 ...($f | skip 2) }
+  } else if ($f.0 | str starts-with 'own ') {
+    with-env {T_OWN: '1'} { row $root $tmp ($f.0 | str substring 4..) $f.1 ...($f | skip 2) }
+    if ($"($tmp)/own-cd" | path exists) {
+      fail $tmp $"($line): the user's cd ran"
+      rm $"($tmp)/own-cd"
+    }
+  } else if ($f.0 | str starts-with 'each ') {
     for name in ($names ++ ["nl\n" "em\nbed"]) {
       let frag = ($name | split row '\' | first)
       let g = ($f | skip 1 | each {|x| $x | str replace -a '{name}' $name | str replace -a '{frag}' $frag })
@@ -201,7 +226,7 @@ if $env_before != $env_after {
 # Commands: nushell's own, the ones above, and c.
 let own = (^$nu.current-exe --no-config-file -c 'scope commands | where type == custom | get name | to nuon' | from nuon)
 for name in (scope commands | where type == custom | get name) {
-  if $name not-in ($own ++ [c fail size reach refuse row hopdir]) {
+  if $name not-in ($own ++ [c cd fail size try-c reach refuse row hopdir]) {
     fail $tmp $"the file left a command ($name)"
   }
 }

@@ -19,7 +19,7 @@ root=$(cd "$root" && pwd -P) || exit 1
 fails=0
 rc=0 got='' name='' want='' text='' saved='' opts='' defs='' first='' opt='' i=0 word=''
 line='' rest='' field='' kind='' rest2='' cell_name='' cell_frag='' cell_i=''
-table='' mode='' p_answer='' p_code='' p_folder='' p_dir=''
+table='' mode='' p_answer='' p_code='' p_folder='' p_dir='' hijack='' home_set='' home_was=''
 tab=$(printf '\t')
 
 fail() {
@@ -40,11 +40,17 @@ slurp() {
 }
 
 # Runs c "$@" from the tree's top: its exit code in rc, its output in
-# $tmp/out and $tmp/err, and where it left the shell in got.
+# $tmp/out and $tmp/err, and where it left the shell in got; in an own
+# row, with the user's functions in place (case, as [ may be one of them).
 try_c() {
   cd "$root" || exit 1
-  c "$@" >"$tmp/out" 2>"$tmp/err"
-  rc=$?
+  case $hijack in
+    '')
+      c "$@" >"$tmp/out" 2>"$tmp/err"
+      rc=$?
+      ;;
+    *) with_hijacks c "$@" ;;
+  esac
   here
 }
 
@@ -144,40 +150,31 @@ for name in printf echo '[' set return shift read eval hopdir test builtin; do
   ( eval "$name() { :; }" ) 2>/dev/null || continue
   defs="$defs $name() { : >\"\$tmp/function-$name\"; };"
 done
+# Runs "$@" with those functions defined, for as long as it runs: its exit
+# code in rc, its output in $tmp/out and $tmp/err.
 with_hijacks() {
   eval "$defs"
   "$@" >"$tmp/out" 2>"$tmp/err"
   rc=$?
   unset -f printf echo '[' set return shift read eval hopdir test builtin 2>/dev/null
-  here
-  for name in printf echo '[' set return shift read eval hopdir test builtin; do
-    [ -e "$tmp/function-$name" ] && fail "$*: the function $name ran"
+  for word in printf echo '[' set return shift read eval hopdir test builtin; do
+    [ -e "$tmp/function-$word" ] && fail "$*: the function $word ran"
   done
 }
-cd "$root" || exit 1
-with_hijacks c '.a;b'
-[ "$rc" -eq 0 ] && [ "$got" = "$root/a;b" ] || fail "with functions: c .a;b: exit code $rc, in [$got]"
-cd "$root" || exit 1
-with_hijacks c .zzz
-[ "$rc" -eq 1 ] && [ "$got" = "$root" ] || fail "with functions: c .zzz: exit code $rc, in [$got]"
-slurp "$tmp/err"
-case $text in
-  "Sorry, similar names not found. Nothing in "*' matches "zzz".'"$nl") ;;
-  *) fail "with functions: c .zzz: standard error [$text]" ;;
-esac
-with_hijacks c "$root/lvl one"
-[ "$rc" -eq 0 ] && [ "$got" = "$root/lvl one" ] || fail "with functions: c PATH: exit code $rc, in [$got]"
-cd "$root" || exit 1
-
-saved=$HOME
-HOME=$root
-reach "lvl one/inner" ~ lvl inn
-reach "lvl one/inner" ~/'lvl one' inn
-HOME=$saved
-with_hijacks c "$root/lvl one" inn
-[ "$rc" -eq 0 ] && [ "$got" = "$root/lvl one/inner" ] ||
-  fail "with functions: c DIR FRAGMENT: exit code $rc, in [$got]"
-cd "$root" || exit 1
+# own KIND ARG...: the row with those functions in place around c.
+own() {
+  hijack=1
+  "$@"
+  hijack=''
+}
+# home KIND ARG...: the row with HOME the tree's top, put back after.
+home() {
+  home_set=${HOME+1} home_was=${HOME-}
+  HOME=$root
+  export HOME
+  "$@"
+  if [ -n "$home_set" ]; then HOME=$home_was; else unset HOME; fi
+}
 # c "$@" must print something, exit with code $1 and stay.
 prints() {
   want=$1
@@ -332,7 +329,11 @@ table_line() {
   done
   kind=$1
   shift
-  "$kind" "$@"
+  # A prefix (own, home) is a function that runs the kind after it.
+  case $kind in
+    *' '*) "${kind%% *}" "${kind#* }" "$@" ;;
+    *) "$kind" "$@" ;;
+  esac
 }
 # The cases every shell runs (tests/shell/table.txt) and ci's (picks.txt),
 # those of each name once for every name of the tree.

@@ -30,6 +30,11 @@ set text = ''
 set want = 0
 set word = ''
 set saved = ''
+set saved_home = ''
+set prefix = ''
+# What c calls that an alias could be named after, less set and if: an
+# alias of those still reaches c, which has to call them bare.
+set own = ( cd hopdir printf seq eval unset )
 
 # Before c: from the tree's top, with the sizes of OUT and ERR noted.
 alias start 'set o0 = `wc -c < $out:q`; set e0 = `wc -c < $err:q`; ""cd $root:q'
@@ -72,29 +77,15 @@ foreach word ( cd chdir hopdir printf eval unset echo )
 end
 if ( -e "$tmp/hijacked" ) printf "FAIL: %s\n" "a user's alias ran" >> /dev/stderr
 
-# The first of more arguments with a separator that names a folder: "~"
-# the shell's.
-set saved = "$home"
-set home = "$root"
-set name = 'lvl one/inner' args = '~ lvl inn'
-start
-c ~ lvl inn
-set rc = $status
-after
-landed
-set args = '~/lvl\ one inn'
-start
-c ~/lvl\ one inn
-set rc = $status
-after
-landed
-set home = "$saved"
 # The cases every shell runs (tests/shell/table.txt), those of each name
 # once for every name of the tree. awk splits a line into its fields, one
 # a line, {empty} left for tcsh, which drops an empty line: a line and the
 # names go through the environment, tcsh would read a "|" inside the
 # backquotes as a pipe. passes rows are sh's and fish's: c here refuses
-# output that is not a cd line.
+# output that is not a cd line. A home row sets home, and with it HOME; an
+# own row has the user's aliases named after what c calls (defined after
+# the file was read, as tcsh reads an alias's text at each use) while c
+# runs.
 setenv T_ROOT "$root"
 foreach line ( "`grep -v -e '^#' -e '^"'$'"' -e '^passes ' $T_TABLE:q`" )
   # (A foreach over one empty word runs no times.)
@@ -105,6 +96,15 @@ foreach line ( "`grep -v -e '^#' -e '^"'$'"' -e '^passes ' $T_TABLE:q`" )
     setenv T_NAME "$word"
     if ( "$word" == "{none}" ) setenv T_NAME ''
     set f = ( "`awk -f $table:q`" )
+    set prefix = ( $f[1] )
+    # (A one-line if would substitute $prefix[2] before it tests.)
+    if ( $#prefix == 2 ) then
+      set f[1] = "$prefix[2]"
+    endif
+    if ( "$prefix[1]" == home ) then
+      set saved_home = "$home"
+      set home = "$root"
+    endif
     set want = "$f[2]" name = "$f[2]" a = ( ) first = 3
     if ( "$f[1]" == says || "$f[1]" == shows ) set first = 4
     set args = "$f[$first-]"
@@ -124,6 +124,11 @@ foreach line ( "`grep -v -e '^#' -e '^"'$'"' -e '^passes ' $T_TABLE:q`" )
       if ( "$a[$x]" == "{empty}" ) set a[$x] = ''
     end
     start
+    if ( "$prefix[1]" == own ) then
+      foreach word ( $own )
+        alias $word "touch $tmp:q/own-$word"
+      end
+    endif
     # $a:q would drop an empty word: each word is named.
     switch ( $#a )
       case 0:
@@ -165,6 +170,12 @@ foreach line ( "`grep -v -e '^#' -e '^"'$'"' -e '^passes ' $T_TABLE:q`" )
       default:
         printf "FAIL: %s\n" "c ${args}: more words than the runner takes" >> /dev/stderr
     endsw
+    if ( "$prefix[1]" == own ) then
+      foreach word ( $own )
+        unalias $word
+        if ( -e "$tmp/own-$word" ) printf "FAIL: %s\n" "c ${args}: the user's alias $word ran" >> /dev/stderr
+      end
+    endif
     after
     if ( "$f[1]" == stub ) then
       set path = ( $saved:q )
@@ -190,6 +201,7 @@ foreach line ( "`grep -v -e '^#' -e '^"'$'"' -e '^passes ' $T_TABLE:q`" )
         if ( "$text" !~ *" 0a" || "$text" =~ *"0a 0a" ) printf "FAIL: %s\n" "c ${args}: standard error ends [$text]" >> /dev/stderr
       endif
     endif
+    if ( "$prefix[1]" == home ) set home = "$saved_home"
   end
 end
 unset line f each a x first

@@ -19,6 +19,10 @@ listed = subprocess.run(["sh", treescript, root], stdout=subprocess.PIPE, check=
 names = [os.fsdecode(n) for n in listed.split(b"\n")[:-1]] + ["nl\n", "em\nbed"]
 fails = []
 hooks = []
+# In an own row: what c calls that an alias of the user's could be named
+# after (c reaches xonsh's cd and the program hopdir past any alias), each
+# aliased while c runs.
+own = []
 
 
 def fail(msg):
@@ -37,7 +41,20 @@ def try_c(frags):
     # xonsh's own cd, called past the aliases, a user's cd among them.
     cd([root])
     hooks.clear()
-    return ![c @(frags) > @(tmp + "/out") 2> @(tmp + "/err")].returncode
+    saved = {name: aliases.get(name) for name in own}
+    for name in own:
+        aliases[name] = lambda args, name=name: open(tmp + "/own-" + name, "w").close()
+    try:
+        return ![c @(frags) > @(tmp + "/out") 2> @(tmp + "/err")].returncode
+    finally:
+        for name, alias in saved.items():
+            if alias is None:
+                del aliases[name]
+            else:
+                aliases[name] = alias
+            if os.path.exists(tmp + "/own-" + name):
+                fail(f"c {frags!r}: the user's alias {name} ran")
+                os.remove(tmp + "/own-" + name)
 
 
 def reach(name, *frags):
@@ -134,6 +151,29 @@ def row(kind, want, *typed):
             fail(f"c {typed!r}: exit code {rc}, in {os.getcwd()!r}")
 
 
+def prefixed(kind, *fields):
+    """A row with a prefix: home runs it with $HOME the tree's top, put back
+    after; own with aliases of the user's for cd and hopdir."""
+    if kind.startswith("home "):
+        was = ${...}.get("HOME")
+        $HOME = root
+        try:
+            row(kind[5:], *fields)
+        finally:
+            if was is None:
+                del $HOME
+            else:
+                $HOME = was
+    elif kind.startswith("own "):
+        own.extend(["cd", "hopdir"])
+        try:
+            row(kind[4:], *fields)
+        finally:
+            own.clear()
+    else:
+        row(kind, *fields)
+
+
 with open(os.environ["T_TABLE"]) as table:
     for line in table.read().splitlines():
         # passes rows are sh's and fish's: c here refuses output that is
@@ -146,7 +186,7 @@ with open(os.environ["T_TABLE"]) as table:
                 frag = name.split("\\")[0]
                 row(fields[0][5:], *[f.replace("{name}", name).replace("{frag}", frag) for f in fields[1:]])
         else:
-            row(*fields)
+            prefixed(*fields)
 
 for _, _, files in os.walk(tmp):
     if any(f.startswith("canary") for f in files):

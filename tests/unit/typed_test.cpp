@@ -55,11 +55,13 @@ TEST_F(Typed, TurnsWhatWasTypedIntoASearchOrAFolder) {
       {{"c", "-x/"}, "", 0, "cd ./-x/", ""},
       {{"c", "--exclude", "local", "/usr/", "l"}, "", 1, "", nullptr},
       // "~" as a shell that leaves it gives it: the home folder, unless a
-      // folder of that name is there.
+      // path into a folder of that name is there ("~" alone is no path).
       {{"c", "~", "pr", "h"}, "/usr", 0, "cd /home/u/pr/hop", ""},
       {{"c", "~/pr", "h"}, "/usr", 0, "cd /home/u/pr/hop", ""},
       {{"c", "~"}, "/usr", 0, "cd /home/u", ""},
       {{"c", "~/", "x"}, "/srv", 0, "cd /srv/~/x", ""},
+      {{"c", "~", "pr", "h"}, "/srv", 0, "cd /home/u/pr/hop", ""},
+      {{"c", "~"}, "/srv", 0, "cd /home/u", ""},
       {{"ci", "/usr", "s"}, "", 0, "/usr/share\0/usr/sbin\0"s, ""},
       {{"ci", "-C", "/usr", "s"}, "", 0, "/usr/share\0/usr/sbin\0"s, ""},
       // A lone folder is no pick of ci's; with --from none is c's place.
