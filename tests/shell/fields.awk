@@ -1,8 +1,8 @@
 # One line of tests/shell/table.txt as its fields, one a line, for a shell
 # that cannot split it itself (tcsh): the line in T_LINE, {root}, {tab},
 # {name} and {frag} made T_ROOT, a tab, T_NAME and T_NAME up to its first
-# backslash. {empty} stays, for the shell to make an empty word, and so
-# does a kind's "each ".
+# backslash. {empty} stays, for the shell to make an empty word; a
+# kind's "each " goes.
 function put(text, mark, value,   at, out) {
   out = ""
   while ((at = index(text, mark)) > 0) {
