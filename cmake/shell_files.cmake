@@ -49,7 +49,7 @@ endforeach()
 
 # Each shell's code names c by the placeholder, but for a batch file, which
 # its file's name names.
-set(rows "")
+set(records "")
 foreach(shell ${HOPDIR_SHELLS})
   set(code "")
   foreach(piece ${HOPDIR_SHELL_${shell}_PIECES})
@@ -63,7 +63,7 @@ foreach(shell ${HOPDIR_SHELLS})
   string(REPLACE ";" " " names "${HOPDIR_SHELL_${shell}_PIECES}")
   string(REPLACE ";" " " words "${HOPDIR_SHELL_${shell}_WORDS}")
   string(REPLACE ";" " " hooks "${HOPDIR_SHELL_${shell}_HOOKS}")
-  string(APPEND rows "    {\"${shell}\", \"${aliases}\", \"${HOPDIR_SHELL_${shell}_WHAT}\", \"${names}\",\n"
+  string(APPEND records "    {\"${shell}\", \"${aliases}\", \"${HOPDIR_SHELL_${shell}_WHAT}\", \"${names}\",\n"
     "     \"${words}\",\n     \"${hooks}\"},\n")
 endforeach()
 
@@ -102,8 +102,8 @@ foreach(piece ${pieces})
 endforeach()
 string(APPEND cpp "struct Piece {\n  std::string_view name;\n  const unsigned char* bytes;\n"
   "  std::size_t size;\n};\n\nconst Piece PIECES[] = {\n${entries}};\n\n"
-  "const ShellRow ROWS[] = {\n${rows}};\n\n}  // namespace\n\n"
-  "std::span<const ShellRow> shellRows() { return ROWS; }\n\n"
+  "const ShellRecord RECORDS[] = {\n${records}};\n\n}  // namespace\n\n"
+  "std::span<const ShellRecord> shellRecords() { return RECORDS; }\n\n"
   "std::string_view shellFile(std::string_view name) {\n"
   "  for (const Piece& piece : PIECES) {\n"
   "    if (piece.name == name) return {reinterpret_cast<const char*>(piece.bytes), piece.size};\n"

@@ -119,9 +119,9 @@ std::string helpText() {
   constexpr std::string_view INDENT = "                      ";
   std::string text = HELP_HEAD;
   std::size_t column = text.size() - text.rfind('\n') - 1;
-  std::span<const ShellRow> rows = shellRows();
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    std::string word = std::string(rows[i].name) + (i + 1 < rows.size() ? "," : "");
+  std::span<const ShellRecord> records = shellRecords();
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    std::string word = std::string(records[i].name) + (i + 1 < records.size() ? "," : "");
     if (column + 1 + word.size() > WIDTH) {
       text.append("\n").append(INDENT).append(word);
       column = INDENT.size() + word.size();

@@ -7,7 +7,7 @@
 #include <string_view>
 
 // One record of shell/shells.txt. The lists are words separated by blanks.
-struct ShellRow {
+struct ShellRecord {
   std::string_view name;     // as --init takes it
   std::string_view aliases;  // other names --init takes for it
   std::string_view what;     // what c is there ("a function", ...)
@@ -17,7 +17,7 @@ struct ShellRow {
 };
 
 // The shells, in the order of the list.
-std::span<const ShellRow> shellRows();
+std::span<const ShellRecord> shellRecords();
 
 // The text of the piece `name` ("hopdir-core.sh", "hopdir.fish", ...), or
 // empty when there is none of that name.

@@ -34,26 +34,26 @@ std::vector<std::string_view> words(std::string_view list) {
 
 // A shell of the list, with what --init needs of it.
 struct Shell {
-  const ShellRow* row = nullptr;
+  const ShellRecord* record = nullptr;
   std::vector<std::string_view> pieces;
   std::vector<std::string_view> reservedWords;  // of its own (shell/shells.txt)
   std::vector<std::string_view> hooks;          // functions the shell calls
   bool hasCi = false;                           // defines ci beside c
 };
 
-// The shell of that name or other name; no row when there is none.
+// The shell of that name or other name; no record when there is none.
 Shell findShell(std::string_view name) {
   Shell shell;
-  for (const ShellRow& row : shellRows()) {
-    std::vector<std::string_view> aliases = words(row.aliases);
-    if (row.name == name || std::find(aliases.begin(), aliases.end(), name) != aliases.end()) {
-      shell.row = &row;
+  for (const ShellRecord& record : shellRecords()) {
+    std::vector<std::string_view> aliases = words(record.aliases);
+    if (record.name == name || std::find(aliases.begin(), aliases.end(), name) != aliases.end()) {
+      shell.record = &record;
     }
   }
-  if (shell.row == nullptr) return shell;
-  shell.pieces = words(shell.row->pieces);
-  shell.reservedWords = words(shell.row->words);
-  shell.hooks = words(shell.row->hooks);
+  if (shell.record == nullptr) return shell;
+  shell.pieces = words(shell.record->pieces);
+  shell.reservedWords = words(shell.record->words);
+  shell.hooks = words(shell.record->hooks);
   for (std::string_view piece : shell.pieces) {
     if (shellFile(piece).find(std::string(PLACEHOLDER) + "i") != std::string_view::npos) {
       shell.hasCi = true;
@@ -91,7 +91,7 @@ std::vector<std::string_view> calledNames(std::string_view piece) {
 
 // Why `name` cannot name c in `shell`; empty when it can.
 std::string refusal(const Shell& shell, std::string_view name) {
-  const std::string_view shellName = shell.row->name;
+  const std::string_view shellName = shell.record->name;
   std::string text = "hopdir: --cmd \"";
   text.append(shownText(name)).append("\": ");
   if (!isPlainName(name)) {
@@ -125,7 +125,7 @@ std::string refusal(const Shell& shell, std::string_view name) {
     if (word == name) {
       return text.append(shellName)
           .append(" cannot make it ")
-          .append(shell.row->what)
+          .append(shell.record->what)
           .append(": it is a word of its own.");
     }
     if (shell.hasCi && word == ci) {
@@ -133,7 +133,7 @@ std::string refusal(const Shell& shell, std::string_view name) {
           .append(" cannot make \"")
           .append(ci)
           .append("\", ci's name, ")
-          .append(shell.row->what)
+          .append(shell.record->what)
           .append(": it is a word of its own.");
     }
   }
@@ -155,14 +155,14 @@ std::string renamed(std::string_view text, std::string_view name) {
 
 ShellInit shellInit(std::string_view shellName, std::string_view name) {
   const Shell shell = findShell(shellName);
-  if (shell.row == nullptr) {
+  if (shell.record == nullptr) {
     std::string text = "hopdir: --init \"";
     text.append(shownText(shellName)).append("\": no such shell. The shells:");
     bool first = true;
-    for (const ShellRow& row : shellRows()) {
-      text.append(first ? " " : ", ").append(row.name);
+    for (const ShellRecord& record : shellRecords()) {
+      text.append(first ? " " : ", ").append(record.name);
       first = false;
-      std::vector<std::string_view> aliases = words(row.aliases);
+      std::vector<std::string_view> aliases = words(record.aliases);
       for (std::size_t i = 0; i < aliases.size(); ++i) {
         text.append(i == 0 ? " (" : ", ").append(aliases[i]);
       }

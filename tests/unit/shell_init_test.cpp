@@ -225,7 +225,7 @@ TEST_F(Init, HelpListsEveryShellInTheListsOrderWithinEightyColumns) {
     }
   }
   std::vector<std::string> names;
-  for (const ShellRow& row : shellRows()) names.emplace_back(row.name);
+  for (const ShellRecord& record : shellRecords()) names.emplace_back(record.name);
   EXPECT_EQ(listed, names);
   std::size_t start = 0;
   for (std::size_t end; (end = help.out.find('\n', start)) != std::string::npos; start = end + 1) {
