@@ -14,8 +14,9 @@
 #   HOPDIR_SHELL_PACKAGES         the packages that bring those shells, as
 #                                 Debian or npm names them, in order
 # A key the list does not know, a field before the first name, or a shell
-# that is tested without the fields that start it stops the build: the
-# tests read the same file (tests/shell/manifest.sh).
+# that is tested without the fields that start it or a package that
+# brings it stops the build: the tests and CI read the same file
+# (tests/shell/manifest.sh), and trust it.
 set(HOPDIR_SHELL_KEYS aliases "c is" pieces installed words hooks debian npm "npm path" checks tests
   "runs as" start-up runner call "user c" then pwd "cmd j" dump)
 set(HOPDIR_SHELL_TEST_KEYS "runs as" start-up runner call "user c" pwd "cmd j")
