@@ -84,6 +84,7 @@ std::string keyLine(ShellKind shell, std::string_view line, const LineWord& word
 
 // The words of `line` as typed, from bash's COMP_WORDS `split` (the
 // command's first, up to the one at the cursor): bash also splits a word
+// at "=" and ":" (COMP_WORDBREAKS), so "--exclude=x" or a name "a:b" comes
 // as three; words with no blank between them in the line are one again.
 // `split` as it is where it is not found in the line word by word.
 std::vector<std::string> bashWords(std::string_view line, const std::vector<std::string>& split) {
