@@ -1,11 +1,11 @@
 // hopdir --typed: c's and ci's arguments as typed.
 //   withHome     a "~" that the shell left as typed, made the home folder
+//   typedWords   c's, ci's and prints's answer
 //   hasSeparator an argument that holds a path's separator
 //   namesFolder  whether an argument is a folder, as --from would take it
 //   runPlain     hopdir on an argument vector of the typed modes' making
 //   typedMain    which question (the key's go to typed_key.cpp), its answer,
 //                the console's line ended
-//   typedWords   c's, ci's and prints's answer
 #include "cli/typed.h"
 
 #include <string>
@@ -56,7 +56,54 @@ bool printsItself(const Options& options) {
 
 // c's, ci's or prints's answer for the words typed: typedMain's work.
 int typedWords(FileSystem& files, Terminal& terminal, int argc, char** argv,
-               const TypedPlain& plain);
+               const TypedPlain& plain) {
+  const std::string_view what = argv[2];
+  const char sep = files.pathSeparator();
+  // A first argument with a separator that names a folder is c's place,
+  // even one that begins with "-"; else the typed arguments are read as
+  // hopdir reads its own (argv[2] stands in for the program), and the
+  // place may follow the options. The place argv[i] names, or "" for none
+  // (one on another drive counts too, for --from to say that it is):
+  auto place = [&](int i) -> std::string {
+    if (i >= argc) return "";
+    std::string dir = withHome(files, terminal, argv[i]);
+    std::string rest;
+    bool is = hasSeparator(dir, sep) &&
+              (!files.onCurrentVolume(dir, &rest) || namesFolder(files, terminal, dir));
+    return is ? dir : "";
+  };
+  Options options;
+  options.firstFragment = 1;
+  if (place(3).empty()) options = parseOptions(argc - 2, argv + 2);
+  if (what == "prints") return printsItself(options) ? 0 : 1;
+  // hopdir as typed: it prints, or refuses, what it does for itself.
+  if (printsItself(options)) return plain(terminal, argc - 2, argv + 2);
+
+  std::vector<std::string> args{argv[0]};
+  if (what == "ci") args.emplace_back("--null");
+  int first = options.firstFragment + 2;  // in argv
+  for (int i = 3; i < first; ++i) {
+    if (std::string_view(argv[i]) != "--") args.emplace_back(argv[i]);
+  }
+  // The place alone is the folder to go to (behind "./" when relative, so
+  // that the shell's cd takes it as it is, never through CDPATH); with
+  // fragments after it, where they are searched for, as typed. Not with
+  // --from, which names the place itself.
+  const std::string dir = options.from.empty() ? place(first) : "";
+  if (!dir.empty()) {
+    if (first + 1 == argc && what == "c" && namesFolder(files, terminal, dir)) {
+      std::string line = isAbsolute(files, dir) ? "cd " : std::string("cd .") + sep;
+      return writeTyped(terminal, line.append(dir));
+    }
+    if (first + 1 < argc) {
+      args.insert(args.end(), {"--from", dir});
+      ++first;
+    }
+  }
+  args.emplace_back("--");
+  for (int i = first; i < argc; ++i) args.emplace_back(argv[i]);
+  return runPlain(plain, terminal, std::move(args));
+}
 
 }  // namespace
 
@@ -114,57 +161,3 @@ int typedMain(FileSystem& files, Terminal& terminal, int argc, char** argv,
   HeldTerminal held(terminal, true, [](int code, const std::string&) { return code; });
   return held.done(typedWords(files, held, argc, argv, plain));
 }
-
-namespace {
-
-int typedWords(FileSystem& files, Terminal& terminal, int argc, char** argv,
-               const TypedPlain& plain) {
-  const std::string_view what = argv[2];
-  const char sep = files.pathSeparator();
-  // A first argument with a separator that names a folder is c's place,
-  // even one that begins with "-"; else the typed arguments are read as
-  // hopdir reads its own (argv[2] stands in for the program), and the
-  // place may follow the options. The place argv[i] names, or "" for none
-  // (one on another drive counts too, for --from to say that it is):
-  auto place = [&](int i) -> std::string {
-    if (i >= argc) return "";
-    std::string dir = withHome(files, terminal, argv[i]);
-    std::string rest;
-    bool is = hasSeparator(dir, sep) &&
-              (!files.onCurrentVolume(dir, &rest) || namesFolder(files, terminal, dir));
-    return is ? dir : "";
-  };
-  Options options;
-  options.firstFragment = 1;
-  if (place(3).empty()) options = parseOptions(argc - 2, argv + 2);
-  if (what == "prints") return printsItself(options) ? 0 : 1;
-  // hopdir as typed: it prints, or refuses, what it does for itself.
-  if (printsItself(options)) return plain(terminal, argc - 2, argv + 2);
-
-  std::vector<std::string> args{argv[0]};
-  if (what == "ci") args.emplace_back("--null");
-  int first = options.firstFragment + 2;  // in argv
-  for (int i = 3; i < first; ++i) {
-    if (std::string_view(argv[i]) != "--") args.emplace_back(argv[i]);
-  }
-  // The place alone is the folder to go to (behind "./" when relative, so
-  // that the shell's cd takes it as it is, never through CDPATH); with
-  // fragments after it, where they are searched for, as typed. Not with
-  // --from, which names the place itself.
-  const std::string dir = options.from.empty() ? place(first) : "";
-  if (!dir.empty()) {
-    if (first + 1 == argc && what == "c" && namesFolder(files, terminal, dir)) {
-      std::string line = isAbsolute(files, dir) ? "cd " : std::string("cd .") + sep;
-      return writeTyped(terminal, line.append(dir));
-    }
-    if (first + 1 < argc) {
-      args.insert(args.end(), {"--from", dir});
-      ++first;
-    }
-  }
-  args.emplace_back("--");
-  for (int i = first; i < argc; ++i) args.emplace_back(argv[i]);
-  return runPlain(plain, terminal, std::move(args));
-}
-
-}  // namespace
