@@ -65,14 +65,6 @@ _hopdir_prints() {
   \command hopdir --typed prints "$@"
 }
 
-# _hopdir_own WORD ARG...: hopdir ARG... as hopdir prints it, straight
-# through, uncaptured, so that --null's bytes and a long listing's flow
-# survive.
-_hopdir_own() {
-  "$1" shift
-  \command hopdir --typed c "$@"
-}
-
 # _hopdir_fzf PROMPT [OPTION]: fzf on hopdir's NUL-ended paths; one path is
 # taken without asking, none is exit code 1. A field range keeps fzf's
 # answer byte for byte: without one it hands back names that are not UTF-8
@@ -85,19 +77,22 @@ _hopdir_fzf() {
 }
 
 # _hopdir_c WORD ARG...: what c does. hopdir reads the arguments as typed
-# (options, a folder first): it prints the cd line.
+# (options, a folder first): it prints the cd line. What hopdir prints for
+# itself goes straight through, uncaptured, so that --null's bytes and a
+# long listing's flow survive.
 _hopdir_c() {
   if _hopdir_prints "$@"; then
-    _hopdir_own "$@"
+    _hopdir_typed "$@"
     "$1" return
   fi
   # The exit code travels in the capture.
   # shellcheck disable=SC2312
-  _hopdir_split _hopdir_c_went "$1" "$(_hopdir_capture _hopdir_went "$@")"
+  _hopdir_split _hopdir_c_went "$1" "$(_hopdir_capture _hopdir_typed "$@")"
 }
 
-# _hopdir_went WORD ARG...: the cd line hopdir prints for c's arguments.
-_hopdir_went() {
+# _hopdir_typed WORD ARG...: hopdir --typed c ARG...: the cd line for c's
+# arguments, or what hopdir prints for itself.
+_hopdir_typed() {
   "$1" shift
   \command hopdir --typed c "$@"
 }
@@ -119,7 +114,7 @@ _hopdir_c_went() {
 # _hopdir_ci WORD ARG...: what ci does.
 _hopdir_ci() {
   if _hopdir_prints "$@"; then
-    _hopdir_own "$@"
+    _hopdir_typed "$@"
     "$1" return
   fi
   # The exit code travels in the capture.
