@@ -11,15 +11,9 @@ export DEBIAN_FRONTEND=noninteractive
 src=$PWD
 # shellcheck source=tests/shell/manifest.sh
 source tests/shell/manifest.sh
-debian=() npm=() npm_paths=()
-for name in "${m_names[@]}"; do
-  read -r -a words <<<"$(field "$name" debian)"
-  debian+=("${words[@]}")
-  read -r -a words <<<"$(field "$name" npm)"
-  npm+=("${words[@]}")
-  read -r -a words <<<"$(field "$name" 'npm path')"
-  npm_paths+=("${words[@]}")
-done
+read -r -a debian <<<"$(every debian)"
+read -r -a npm <<<"$(every npm)"
+read -r -a npm_paths <<<"$(every 'npm path')"
 # Only what is missing: never upgrade the machine's own shells. fzf and
 # python3 (which types at ci on a pseudo-terminal) are for the ci cases.
 apt-get install -y --no-upgrade "${debian[@]}" fzf python3 shellcheck groff-base mandoc lintian
@@ -35,10 +29,8 @@ if [ "${#npm[@]}" -gt 0 ]; then
   done
   export PATH
 fi
-for name in "${m_names[@]}"; do
-  for shell in $(field "$name" tests); do
-    command -v "$shell" >/dev/null || { echo "no $shell after its install"; exit 1; }
-  done
+for shell in $(every tests); do
+  command -v "$shell" >/dev/null || { echo "no $shell after its install"; exit 1; }
 done
 
 echo "== shellcheck"

@@ -77,10 +77,8 @@ documented() {
 }
 each_shell documented
 # docs/shells.md names each shell npm brings at the version CI installs.
-for name in "${m_names[@]}"; do
-  for package in $(field "$name" npm); do
-    grep -q -F -e "$package" "$src/docs/shells.md" || fail "docs/shells.md does not name $package"
-  done
+for package in $(every npm); do
+  grep -q -F -e "$package" "$src/docs/shells.md" || fail "docs/shells.md does not name $package"
 done
 
 # The start-up line of hopdir.sh, with the staging folder in front.

@@ -42,6 +42,15 @@ field() {
   fi
 }
 
+# every KEY: the words of KEY in every record, in order, a blank after each
+# record's.
+every() {
+  local m_name
+  for m_name in "${m_names[@]}"; do
+    printf '%s ' "$(field "$m_name" "$1")"
+  done
+}
+
 # each_shell FUNCTION: FUNCTION NAME ALIASES WHAT PIECES INSTALLED TESTS for
 # every record, in order; it ends the records by returning 1.
 each_shell() {
