@@ -39,6 +39,15 @@ slurp() {
   text=${text%x}
 }
 
+# Where an interactive shell on term.py said it went, the folder and "x"
+# on lines of their own in $tmp/at, in got; false when it said nothing.
+went() {
+  got='(nowhere)'
+  [ -e "$tmp/at" ] || return 1
+  slurp "$tmp/at"
+  got=${text%"$nl"x"$nl"}
+}
+
 # Runs c "$@" from the tree's top: its exit code in rc, its output in
 # $tmp/out and $tmp/err, and where it left the shell in got; in an own
 # row, with the user's functions in place (case, as [ may be one of them).
@@ -522,11 +531,7 @@ expect P> c
 send \\r
 expect P> 
 send { pwd -P; echo x; } >\"\$T_AT\"; exit\\r" bash --rcfile "$tmp/rc" -i >"$tmp/pick.log" 2>&1
-        got='(nowhere)'
-        if [ -e "$tmp/at" ]; then
-          slurp "$tmp/at"
-          got=${text%"$nl"x"$nl"}
-        fi
+        went
         [ "$got" = "$tmp/pick/$i/_z$name" ] ||
           fail "interactive bash: [${want%%\\t*}] went to [$got]"
       done
@@ -540,11 +545,7 @@ expect P> c .?/
 send \r
 expect P> 
 send { pwd -P; echo x; } >"$T_AT"; exit\r' bash --rcfile "$tmp/rc" -i >"$tmp/pick.log" 2>&1
-    got='(nowhere)'
-    if [ -e "$tmp/at" ]; then
-      slurp "$tmp/at"
-      got=${text%"$nl"x"$nl"}
-    fi
+    went
     [ "$got" = "$root/lvl one/tab	x" ] ||
       { fail "interactive bash: c --exclude=qq .lvl\\ one ta <Tab> went to [$got]"; tail -c 800 "$tmp/pick.log" | cat -v >&2; }
   fi
@@ -583,13 +584,7 @@ expect pick
 send \\r
 expect \\n[\\s\\S]*P> 
 send { pwd -P; echo x; } >\"\$T_AT\"; exit\\r" zsh -d -i >"$tmp/pick.log" 2>&1
-    got='(nowhere)'
-    if [ -e "$tmp/at" ]; then
-      slurp "$tmp/at"
-      got=${text%"$nl"x"$nl"}
-    else
-      tr -d '\033' <"$tmp/pick.log" | tail -c 600 >&2
-    fi
+    went || tr -d '\033' <"$tmp/pick.log" | tail -c 600 >&2
   }
   # Without fzf the first Tab after a fragment shows the list.
   T_TMP=$tmp T_FN=$fnfile T_DIR=$tmp/pick/1 T_PATH=$tmp/nofzf ZDOTDIR=$tmp/zdot \
