@@ -28,14 +28,14 @@ tree=$(cd "$tmp/tree" && pwd -P) || exit 1
 
 # The record of shell/shells.txt whose tests run in this shell, and every
 # shell's name and pieces.
-init_name='' pieces='' installed='' names=() single=()
+names=() single=()
 rows() {
   names+=("$1")
-  [ "$4" = "${4%% *}" ] && single+=("$4=$1")
-  case " $6 " in *" $shell "*) [ -n "$init_name" ] || init_name=$1 pieces=$4 installed=$5 ;; esac
+  if [ "$4" = "${4%% *}" ]; then single+=("$4=$1"); fi
 }
 each_shell rows
 test_row "$shell" || { fail "no record of shell/shells.txt tests it"; exit 1; }
+init_name=$t_record pieces=$(field "$t_record" pieces) installed=$(field "$t_record" installed)
 read -r -a run <<<"$t_runs"
 
 # The installed files hold the code --init prints, byte for byte: each

@@ -75,12 +75,13 @@ tested_in() {
   return 1
 }
 
-# test_row SHELL: how the tests start SHELL, in t_runs, t_init, t_cases,
-# t_call, t_user, t_then, t_pwd, t_cmd_j and t_dump; fails when no record
-# tests it.
+# test_row SHELL: the record that tests SHELL, its name in t_record, and
+# how the tests start SHELL, in t_runs, t_init, t_cases, t_call, t_user,
+# t_then, t_pwd, t_cmd_j and t_dump; fails when no record tests it.
 test_row() {
   local m_name
   m_name=$(tested_in "$1") || return 1
+  t_record=$m_name
   t_runs=$(field "$m_name" 'runs as' "$1") t_init=$(field "$m_name" start-up "$1")
   t_cases=$(field "$m_name" runner "$1") t_call=$(field "$m_name" call "$1")
   t_user=$(field "$m_name" 'user c' "$1") t_then=$(field "$m_name" then "$1")

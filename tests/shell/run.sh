@@ -45,11 +45,11 @@ export T_TREE=$tree T_STUB=$src/tests/shell/stub
 # shell/shells.txt; the cases load the first file installed for it.
 # shellcheck source=tests/shell/manifest.sh
 source "$src/tests/shell/manifest.sh"
-if ! init_name=$(tested_in "$shell"); then
+if ! test_row "$shell"; then
   echo "FAIL: no record of shell/shells.txt tests $shell"
   exit 1
 fi
-test_row "$shell"
+init_name=$t_record
 read -r -a run <<<"$t_runs"
 init=${t_init//'{home}'/$home}
 cases=$src/tests/shell/$t_cases
